@@ -1,0 +1,54 @@
+#include "platform/web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace qelvora {
+namespace {
+
+struct NewWindowCase {
+    std::string_view address;
+    NewWindowAction expected;
+};
+
+class NewWindowActionTest : public ::testing::TestWithParam<NewWindowCase> {};
+
+TEST_P(NewWindowActionTest, DecidesByScheme) {
+    EXPECT_EQ(newWindowAction(GetParam().address), GetParam().expected) << GetParam().address;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, NewWindowActionTest,
+    ::testing::Values(
+        // Web pages stay in the one view, whatever the case of the scheme.
+        NewWindowCase{"http://127.0.0.1:47816/hzp/taobao.htm", NewWindowAction::OpenInView},
+        NewWindowCase{"https://item.taobao.com/item.htm?id=1", NewWindowAction::OpenInView},
+        NewWindowCase{"HTTPS://WWW.EXAMPLE.COM/", NewWindowAction::OpenInView},
+        NewWindowCase{"Http://example.com", NewWindowAction::OpenInView},
+        // Addresses a desktop program handles.
+        NewWindowCase{"mailto:service@example.com", NewWindowAction::OpenWithDesktop},
+        NewWindowCase{"MailTo:service@example.com", NewWindowAction::OpenWithDesktop},
+        NewWindowCase{"tel:+8610123456", NewWindowAction::OpenWithDesktop},
+        NewWindowCase{"sms:+8610123456", NewWindowAction::OpenWithDesktop},
+        // A page may not open local files or run script through a new window.
+        NewWindowCase{"file:///etc/passwd", NewWindowAction::Refuse},
+        NewWindowCase{"FILE:///etc/passwd", NewWindowAction::Refuse},
+        NewWindowCase{"javascript:alert(1)", NewWindowAction::Refuse},
+        NewWindowCase{"JavaScript:alert(1)", NewWindowAction::Refuse},
+        // Schemes outside both lists, including near misses of listed ones.
+        NewWindowCase{"about:blank", NewWindowAction::Refuse},
+        NewWindowCase{"data:text/html,<p>x</p>", NewWindowAction::Refuse},
+        NewWindowCase{"ftp://example.com/", NewWindowAction::Refuse},
+        NewWindowCase{"httpx://example.com/", NewWindowAction::Refuse},
+        NewWindowCase{"mailtos:someone@example.com", NewWindowAction::Refuse},
+        // No scheme at all: empty, relative, or a colon that does not end a scheme.
+        NewWindowCase{"", NewWindowAction::Refuse},
+        NewWindowCase{"//example.com/page", NewWindowAction::Refuse},
+        NewWindowCase{"/hzp/taobao.htm", NewWindowAction::Refuse},
+        NewWindowCase{":http://example.com", NewWindowAction::Refuse},
+        NewWindowCase{" http://example.com", NewWindowAction::Refuse},
+        NewWindowCase{"1http://example.com", NewWindowAction::Refuse}));
+
+}  // namespace
+}  // namespace qelvora
