@@ -188,7 +188,7 @@ bool WindowToolkit::loadWindow(std::string_view name, std::string_view parent, b
         frame.left = (screen.width - frame.width) / 2;
         frame.top = (screen.height - frame.height) / 2;
     }
-    NativeWindowSpec spec{definition, frame, stored->unitPlaces, {}, dialogMode, std::nullopt};
+    NativeWindowSpec spec{definition, frame, stored->caption, stored->unitPlaces, {}, dialogMode, std::nullopt};
     for (std::size_t i = 0; i < definition.menu.size(); ++i) {
         const MenuEntryDefinition& entry = definition.menu[i];
         spec.menu.push_back({kFirstMenuCommandId + static_cast<int>(i), entry.level, entry.text});

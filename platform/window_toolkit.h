@@ -70,6 +70,7 @@ struct MenuCommand {
 struct NativeWindowSpec {
     const WindowDefinition& definition;
     Rect frame;                    // outer frame, screen coordinates
+    std::string caption;
     std::vector<Rect> unitPlaces;  // one per unit of the definition
     std::vector<MenuCommand> menu;
     bool dialog = false;  // owned by the toolkit's hidden host window: no taskbar button

@@ -113,7 +113,7 @@ bool RecordingToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spe
     window.unitPlaces = spec.unitPlaces;
     for (const UnitDefinition& unit : definition.units) window.unitNames.push_back(unit.name);
     window.menu = spec.menu;
-    window.caption = definition.caption;
+    window.caption = spec.caption;
     window.dialog = spec.dialog;
     window.enabled = definition.enabled;
     windows_[id] = std::move(window);

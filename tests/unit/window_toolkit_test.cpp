@@ -215,6 +215,7 @@ TEST_F(ToolkitTest, WritesBeforeTheWindowExistsOnlyStoreAndTheWindowStartsWithTh
 
     ASSERT_TRUE(tk.loadWindow("Main", {}, false));
     EXPECT_EQ(position("create Main 50 50 692 500"), 2);
+    EXPECT_EQ(tk.window("Main")->caption, "Renamed");
     EXPECT_EQ(logged("SizeChanged 692x500"), 1u);
 }
 

@@ -1,0 +1,164 @@
+#include "platform/gtk/gtk_menu.h"
+
+#include "platform/gtk/gtk_style.h"
+#include "platform/menu_skin.h"
+
+#include <memory>
+
+namespace qelvora::gtk {
+
+namespace {
+
+using Selected = std::function<void(int)>;
+
+constexpr const char* kSelectedKey = "qelvora-menu-selected";
+constexpr const char* kCommandIdKey = "qelvora-command-id";
+// The class of a bar entry under the pointer while no popup is open: GTK
+// itself marks a bar entry only once its popup opens.
+constexpr const char* kHotClass = "qelvora-hot";
+
+void onItemActivate(GtkMenuItem* item, gpointer menuBar) {
+    auto* selected = static_cast<Selected*>(g_object_get_data(G_OBJECT(menuBar), kSelectedKey));
+    (*selected)(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), kCommandIdKey)));
+}
+
+gboolean onBarEntryEnter(GtkWidget* entry, GdkEventCrossing*, gpointer menuBar) {
+    if (gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menuBar)) == nullptr)
+        gtk_style_context_add_class(gtk_widget_get_style_context(entry), kHotClass);
+    return FALSE;
+}
+
+gboolean onBarEntryLeave(GtkWidget* entry, GdkEventCrossing*, gpointer) {
+    gtk_style_context_remove_class(gtk_widget_get_style_context(entry), kHotClass);
+    return FALSE;
+}
+
+void onBarEntrySelect(GtkMenuItem* entry, gpointer) {
+    gtk_style_context_remove_class(gtk_widget_get_style_context(GTK_WIDGET(entry)), kHotClass);
+}
+
+std::string gradient(const Gradient& fill) {
+    return "linear-gradient(to " + std::string(fill.vertical ? "bottom" : "right") + ", " + cssColour(fill.from) +
+           ", " + cssColour(fill.to) + ")";
+}
+
+// The skin's look, for the bar and popups that carry `styleClass`.
+std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) {
+    const std::string bar = "menubar." + styleClass;
+    const std::string popup = "menu." + styleClass;
+    const std::string text = cssColour(skin.text(false));
+    const std::string disabledText = cssColour(skin.text(true));
+    const Gradient column = skin.iconColumn();
+    const Gradient highlightedColumn{skin.highlightedItem(column.from), skin.highlightedItem(column.to), false};
+    const auto shadow = skin.openBarEntryShadow();
+    const std::string columnWidth = std::to_string(MenuSkin::kIconColumnWidth) + "px";
+    // Popup texts start a little right of the icon column, separators right at it.
+    const std::string textIndent = std::to_string(MenuSkin::kIconColumnWidth + 8) + "px";
+    const std::string separatorIndent = std::to_string(MenuSkin::kIconColumnWidth + 3) + "px";
+
+    std::string css;
+    css += bar + " { background-color: " + cssColour(skin.barBackground()) +
+           "; background-image: none; box-shadow: none; border: none; padding: 0; }\n";
+    // Every entry keeps a transparent 1-px frame so that framing it moves nothing.
+    css += bar + " > menuitem { color: " + text +
+           "; background: none; box-shadow: none; border: 1px solid transparent; padding: 2px 7px; }\n";
+    css += bar + " > menuitem." + kHotClass + " { background-image: " + gradient(skin.hotBarEntry()) +
+           "; border-color: " + cssColour(skin.hotBarEntryFrame()) + "; }\n";
+    css += bar + " > menuitem:hover { color: " + text + "; background-image: " + gradient(skin.openBarEntry()) +
+           "; border-color: " + cssColour(skin.openBarEntryFrame()) + "; box-shadow: 1px 0 " + cssColour(shadow[0]) +
+           ", 2px 0 " + cssColour(shadow[1]) + ", 3px 0 " + cssColour(shadow[2]) + "; }\n";
+    css += bar + " > menuitem:disabled { color: " + disabledText + "; }\n";
+
+    css += popup + " { background-color: " + cssColour(skin.popupBackground()) + "; padding: 0; }\n";
+    css += popup + " menuitem { color: " + text + "; background-color: " + cssColour(skin.popupBackground()) +
+           "; background-image: " + gradient(column) + "; background-size: " + columnWidth +
+           " 100%; background-origin: border-box; background-repeat: no-repeat; border: 1px solid transparent; "
+           "padding: 3px 24px 3px " +
+           textIndent + "; }\n";
+    css += popup + " menuitem:hover { color: " + text +
+           "; background-color: " + cssColour(skin.highlightedItem(skin.popupBackground())) +
+           "; background-image: " + gradient(highlightedColumn) +
+           "; border-color: " + cssColour(skin.highlightedItemFrame()) + "; }\n";
+    css += popup + " menuitem:disabled { color: " + disabledText + "; }\n";
+    css += popup + " separator { margin: 0; min-height: 7px; background-color: " +
+           cssColour(skin.popupBackground()) + "; background-image: " + gradient(column) + ", linear-gradient(" +
+           cssColour(skin.separatorLine()) + ", " + cssColour(skin.separatorLine()) + "); background-size: " +
+           columnWidth + " 100%, 100% 1px; background-position: 0 0, " + separatorIndent +
+           " 3px; background-origin: border-box; background-repeat: no-repeat; }\n";
+    return css;
+}
+
+}  // namespace
+
+std::string mnemonicLabel(std::string_view text) {
+    std::string label;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '_') {
+            label += "__";
+        } else if (c == '&' && i + 1 < text.size()) {
+            const char next = text[++i];
+            if (next == '&') {
+                label += '&';
+            } else {
+                label += '_';
+                label += next == '_' ? "__" : std::string(1, next);
+            }
+        } else {
+            label += c;
+        }
+    }
+    return label;
+}
+
+GtkWidget* createMenuBar(const std::vector<MenuCommand>& menu, std::function<void(int commandId)> selected) {
+    GtkWidget* menuBar = gtk_menu_bar_new();
+    g_object_set_data_full(G_OBJECT(menuBar), kSelectedKey, new Selected(std::move(selected)),
+                           [](gpointer data) { delete static_cast<Selected*>(data); });
+    GtkWidget* popup = nullptr;
+    for (const MenuCommand& command : menu) {
+        if (command.level == MenuLevel::Bar) {
+            GtkWidget* entry = gtk_menu_item_new_with_mnemonic(mnemonicLabel(command.text).c_str());
+            popup = gtk_menu_new();
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), popup);
+            gtk_menu_shell_append(GTK_MENU_SHELL(menuBar), entry);
+            g_signal_connect(entry, "enter-notify-event", G_CALLBACK(onBarEntryEnter), menuBar);
+            g_signal_connect(entry, "leave-notify-event", G_CALLBACK(onBarEntryLeave), nullptr);
+            g_signal_connect(entry, "select", G_CALLBACK(onBarEntrySelect), nullptr);
+            continue;
+        }
+        GtkWidget* item = nullptr;
+        if (command.text == "-") {
+            item = gtk_separator_menu_item_new();
+        } else {
+            item = gtk_menu_item_new_with_mnemonic(mnemonicLabel(command.text).c_str());
+            g_object_set_data(G_OBJECT(item), kCommandIdKey, GINT_TO_POINTER(command.id));
+            g_signal_connect(item, "activate", G_CALLBACK(onItemActivate), menuBar);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(popup), item);
+    }
+    gtk_widget_show_all(menuBar);
+    return menuBar;
+}
+
+GtkCssProvider* applyMenuSkin(GtkWidget* menuBar, const MenuSkinSettings& settings, const std::string& styleClass) {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, skinStyleSheet(MenuSkin(settings), styleClass).c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(menuBar), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_style_context_add_class(gtk_widget_get_style_context(menuBar), styleClass.c_str());
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(menuBar));
+    for (GList* entry = entries; entry != nullptr; entry = entry->next) {
+        if (GtkWidget* popup = gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry->data)))
+            gtk_style_context_add_class(gtk_widget_get_style_context(popup), styleClass.c_str());
+    }
+    g_list_free(entries);
+    return provider;
+}
+
+void removeMenuSkin(GtkCssProvider* provider) {
+    gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider));
+    g_object_unref(provider);
+}
+
+}  // namespace qelvora::gtk

@@ -1,0 +1,79 @@
+#include "platform/gtk/gtk_style.h"
+
+namespace qelvora::gtk {
+
+namespace {
+
+constexpr int kDefaultGuiFontPixels = 12;
+// Installed CJK faces that stand in for a stored face the machine lacks,
+// such as 黑体 and 宋体 on a Linux desktop.
+constexpr const char* kCjkFallbackFamilies = "WenQuanYi Micro Hei,Noto Sans CJK SC,sans-serif";
+
+std::string interfaceFontFamily() {
+    gchar* name = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+    PangoFontDescription* description = pango_font_description_from_string(name != nullptr ? name : "Sans");
+    const char* family = pango_font_description_get_family(description);
+    std::string result = family != nullptr ? family : "Sans";
+    pango_font_description_free(description);
+    g_free(name);
+    return result;
+}
+
+PangoAttrList* fontAttributes(const std::optional<FontSpec>& font) {
+    PangoFontDescription* description = pango_font_description_new();
+    if (font) {
+        pango_font_description_set_family(description, (font->face + "," + kCjkFallbackFamilies).c_str());
+        pango_font_description_set_absolute_size(description, font->pixelHeight * PANGO_SCALE);
+        pango_font_description_set_weight(description, static_cast<PangoWeight>(font->weight));
+        pango_font_description_set_style(description, font->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    } else {
+        pango_font_description_set_family(description, (interfaceFontFamily() + "," + kCjkFallbackFamilies).c_str());
+        pango_font_description_set_absolute_size(description, kDefaultGuiFontPixels * PANGO_SCALE);
+    }
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_desc_new(description));
+    pango_font_description_free(description);
+    if (font && font->underline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font && font->strikeOut) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+    return attributes;
+}
+
+}  // namespace
+
+std::string cssColour(const Colour& colour) {
+    if (colour.isDefault) return "@theme_bg_color";
+    return "rgb(" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
+           std::to_string(colour.blue) + ")";
+}
+
+void setSourceColour(cairo_t* cr, const Colour& colour) {
+    cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+}
+
+void fillBackground(GtkWidget* widget, cairo_t* cr, const Colour& colour) {
+    if (colour.isDefault) {
+        GdkRGBA face;
+        if (!gtk_style_context_lookup_color(gtk_widget_get_style_context(widget), "theme_bg_color", &face)) return;
+        gdk_cairo_set_source_rgba(cr, &face);
+    } else {
+        setSourceColour(cr, colour);
+    }
+    cairo_paint(cr);
+}
+
+PangoLayout* createTextLayout(GtkWidget* widget, const std::optional<FontSpec>& font) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, nullptr);
+    PangoAttrList* attributes = fontAttributes(font);
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+    return layout;
+}
+
+void setLabelFont(GtkWidget* label, const std::optional<FontSpec>& font) {
+    PangoAttrList* attributes = fontAttributes(font);
+    gtk_label_set_attributes(GTK_LABEL(label), attributes);
+    pango_attr_list_unref(attributes);
+}
+
+}  // namespace qelvora::gtk

@@ -1,0 +1,27 @@
+// Colours and fonts of the stored definitions, the GTK way.
+#pragma once
+
+#include "platform/window_definition.h"
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+namespace qelvora::gtk {
+
+// A CSS colour; the button-face colour is the theme's window background.
+std::string cssColour(const Colour& colour);
+
+// Fills the widget's rectangle; the button-face colour is taken from the theme.
+void fillBackground(GtkWidget* widget, cairo_t* cr, const Colour& colour);
+void setSourceColour(cairo_t* cr, const Colour& colour);
+
+// A layout in the stored font, or without one in the default GUI font: the
+// desktop's interface font at 12 pixels, the size the controls' places were
+// made for. The caller unrefs it.
+PangoLayout* createTextLayout(GtkWidget* widget, const std::optional<FontSpec>& font);
+// The same font for a GtkLabel (a push button's caption).
+void setLabelFont(GtkWidget* label, const std::optional<FontSpec>& font);
+
+}  // namespace qelvora::gtk

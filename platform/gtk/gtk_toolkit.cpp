@@ -1,0 +1,538 @@
+#include "platform/gtk/gtk_toolkit.h"
+
+#include "platform/gtk/gtk_controls.h"
+#include "platform/gtk/gtk_menu.h"
+#include "platform/gtk/gtk_resources.h"
+#include "platform/gtk/gtk_style.h"
+#include "platform/gtk/gtk_web_view.h"
+#include "platform/native_toolkit.h"
+
+#include <gdk/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace qelvora {
+
+std::unique_ptr<WindowToolkit> createNativeToolkit(int argc, char** argv) {
+    return std::make_unique<gtk::GtkToolkit>(argc, argv);
+}
+
+namespace gtk {
+
+namespace {
+
+// How long a frame written by the program stands against what the window
+// manager reports, when the report does not match it: a report may describe
+// an earlier request, and a window manager may also refuse a size.
+constexpr guint kFrameSettleMilliseconds = 250;
+// How long a new window waits for the window manager to tell its frame extents.
+constexpr int kFrameExtentsAttempts = 50;
+constexpr gulong kFrameExtentsAttemptMicroseconds = 4000;
+
+}  // namespace
+
+struct GtkToolkit::NativeWindow {
+    GtkToolkit* toolkit = nullptr;
+    WindowId id = 0;
+    GtkWidget* window = nullptr;
+    GtkWidget* client = nullptr;  // the units' area, below the menu bar
+    std::vector<GtkWidget*> units;  // null for a unit that shows nothing
+    GtkWidget* webView = nullptr;
+    GtkCssProvider* menuSkin = nullptr;
+    GtkCssProvider* background = nullptr;
+    FrameExtents extents;
+    Rect frame;                     // outer frame as last known
+    std::optional<Rect> requested;  // written by the program, not yet reported back
+    guint settleTimer = 0;
+    bool fixedFrame = false;
+    bool managed = false;  // mapped once: the window manager has framed it
+    bool enabled = true;
+};
+
+GtkToolkit::GtkToolkit(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+GtkToolkit::~GtkToolkit() = default;
+
+void GtkToolkit::initializeImpl() {
+    // Window positions are the program's to choose, which only X11 allows.
+    gdk_set_allowed_backends("x11");
+    displayOpen_ = gtk_init_check(&argc_, &argv_);
+    if (!displayOpen_) return;
+    gdk_event_handler_set(onEvent, this, nullptr);
+    installControlStyle(gdk_screen_get_default());
+    GList* icons = programIconImages();
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+std::string GtkToolkit::executablePathImpl() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return path.string();
+    return argc_ > 0 ? argv_[0] : "";
+}
+
+void GtkToolkit::setCurrentDirectoryImpl(const std::string& folder) {
+    if (::chdir(folder.c_str()) != 0) std::perror(folder.c_str());
+}
+
+void* GtkToolkit::allocateImpl(std::size_t bytes) { return std::malloc(bytes); }
+
+void GtkToolkit::freeImpl(void* block) noexcept { std::free(block); }
+
+GtkToolkit::NativeWindow& GtkToolkit::native(WindowId window) { return *windows_.at(window); }
+
+GtkWidget* GtkToolkit::createUnit(WindowId window, UnitIndex index, const UnitDefinition& unit) {
+    switch (unit.kind()) {
+        case UnitKind::MenuSkin: return nullptr;  // it only styles the menu bar
+        case UnitKind::WebBrowser:
+            return createWebView(
+                [this, window, index](std::string_view title) { nativeTitleChanged(window, index, title); });
+        case UnitKind::HyperlinkLabel:
+            return createHyperlinkLabel(std::get<HyperlinkSettings>(unit.settings), unit.text);
+        case UnitKind::Label: return createLabel(std::get<LabelSettings>(unit.settings), unit.text);
+        case UnitKind::PictureBox: return createPictureBox(std::get<PictureSettings>(unit.settings));
+        case UnitKind::PushButton:
+            return createPushButton(std::get<PushButtonSettings>(unit.settings), unit.text,
+                                    [this, window, index] { nativeButtonClicked(window, index); });
+    }
+    return nullptr;
+}
+
+bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spec) {
+    if (!displayOpen_) return false;
+    const WindowDefinition& definition = spec.definition;
+    auto created = std::make_unique<NativeWindow>();
+    NativeWindow& native = *created;
+    native.toolkit = this;
+    native.id = id;
+    native.frame = spec.frame;
+    native.enabled = definition.enabled;
+    native.fixedFrame = !definition.resizableFrame;
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    native.window = window;
+    gtk_window_set_title(GTK_WINDOW(window), spec.caption.c_str());
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), spec.dialog || !definition.showInTaskbar);
+    gtk_window_set_keep_above(GTK_WINDOW(window), definition.alwaysOnTop);
+    std::optional<WindowId> owner = spec.owner;
+    if (spec.dialog) {
+        gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+        gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+        // Kept above the program's first window, as a dialog of the program.
+        if (!windows_.empty()) owner = windows_.begin()->first;
+    }
+    if (owner && windows_.contains(*owner))
+        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(windows_.at(*owner)->window));
+    if (!definition.background.isDefault) {
+        native.background = gtk_css_provider_new();
+        const std::string css = "window { background-color: " + cssColour(definition.background) + "; }";
+        gtk_css_provider_load_from_data(native.background, css.c_str(), -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(native.background),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), column);
+    if (!spec.menu.empty()) {
+        GtkWidget* menuBar =
+            createMenuBar(spec.menu, [this, id](int commandId) { nativeMenuSelected(id, commandId); });
+        gtk_box_pack_start(GTK_BOX(column), menuBar, FALSE, FALSE, 0);
+        for (const UnitDefinition& unit : definition.units) {
+            if (unit.kind() == UnitKind::MenuSkin) {
+                native.menuSkin = applyMenuSkin(menuBar, std::get<MenuSkinSettings>(unit.settings),
+                                                "qelvora-menu-skin-" + std::to_string(id));
+            }
+        }
+    }
+    // A layout, unlike a fixed container, does not ask the window to be as
+    // large as its children: the window keeps the size the program gives it.
+    native.client = gtk_layout_new(nullptr, nullptr);
+    gtk_box_pack_start(GTK_BOX(column), native.client, TRUE, TRUE, 0);
+
+    GtkWidget* focus = nullptr;
+    for (std::size_t i = 0; i < definition.units.size(); ++i) {
+        const UnitDefinition& unit = definition.units[i];
+        GtkWidget* widget = createUnit(id, static_cast<UnitIndex>(i), unit);
+        native.units.push_back(widget);
+        if (widget == nullptr) continue;
+        if (unit.kind() == UnitKind::WebBrowser && native.webView == nullptr) native.webView = widget;
+        gtk_widget_set_size_request(widget, spec.unitPlaces[i].width, spec.unitPlaces[i].height);
+        gtk_widget_set_sensitive(widget, unit.enabled);
+        gtk_widget_set_can_focus(widget, unit.tabStop);
+        if (unit.visible) gtk_widget_show(widget);
+        if (focus == nullptr && unit.tabStop && unit.visible && unit.enabled) focus = widget;
+    }
+    // A child added later lies above those before it, and the first unit lies on top.
+    for (std::size_t i = native.units.size(); i-- > 0;) {
+        if (native.units[i] != nullptr)
+            gtk_layout_put(GTK_LAYOUT(native.client), native.units[i], spec.unitPlaces[i].left, spec.unitPlaces[i].top);
+    }
+    if (focus != nullptr) gtk_window_set_focus(GTK_WINDOW(window), focus);
+    gtk_widget_show(native.client);
+    gtk_widget_show(column);
+
+    gtk_widget_add_events(window, GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
+    gtk_widget_realize(window);
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    // The maximise box needs the resize function: a window manager (openbox
+    // among them) maximises only windows it may resize. What keeps the user
+    // from dragging a fixed frame to another size is the size steps of
+    // applyFrame.
+    auto decorations = static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE);
+    auto functions = static_cast<GdkWMFunction>(definition.movable ? GDK_FUNC_MOVE : 0);
+    if (definition.controlBox) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MENU);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_CLOSE);
+    }
+    if (definition.minimizeBox) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MINIMIZE);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MINIMIZE);
+    }
+    if (definition.maximizeBox) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MAXIMIZE);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MAXIMIZE | GDK_FUNC_RESIZE);
+    }
+    if (definition.resizableFrame) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_RESIZEH);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_RESIZE);
+    }
+    gdk_window_set_decorations(gdkWindow, decorations);
+    gdk_window_set_functions(gdkWindow, functions);
+    native.extents = requestFrameExtents(gdkWindow);
+    applyFrame(native, spec.frame);
+
+    g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), &native);
+    g_signal_connect(window, "map-event", G_CALLBACK(onMap), &native);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), &native);
+    g_signal_connect(window, "property-notify-event", G_CALLBACK(onProperty), &native);
+    g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &native);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &native);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(onActiveChanged), &native);
+    windows_.emplace(id, std::move(created));
+    return true;
+}
+
+void GtkToolkit::destroyWindowImpl(WindowId id) {
+    auto found = windows_.find(id);
+    if (found == windows_.end()) return;
+    std::unique_ptr<NativeWindow> window = std::move(found->second);
+    windows_.erase(found);
+    if (window->settleTimer != 0) g_source_remove(window->settleTimer);
+    g_signal_handlers_disconnect_by_data(window->window, window.get());
+    if (window->menuSkin != nullptr) removeMenuSkin(window->menuSkin);
+    if (window->background != nullptr) g_object_unref(window->background);
+    gtk_widget_destroy(window->window);
+}
+
+// --- Frame
+
+// The client area gets the frame less the window manager's borders and
+// title bar; GTK places a window by the top-left corner of its frame.
+void GtkToolkit::applyFrame(NativeWindow& window, const Rect& frame) {
+    const FrameExtents& extents = window.extents;
+    // Never below what the menu bar needs, which GTK would not go under anyway.
+    GtkRequisition minimum;
+    gtk_widget_get_preferred_size(window.window, &minimum, nullptr);
+    const int width = std::max({1, minimum.width, frame.width - extents.left - extents.right});
+    const int height = std::max({1, minimum.height, frame.height - extents.top - extents.bottom});
+    if (window.fixedFrame) {
+        // The only sizes a user may drag a fixed frame to are this one plus
+        // a whole number of steps larger than any screen. Maximising is not
+        // bound to the steps, so the maximise box goes on working.
+        GdkGeometry steps{};
+        steps.base_width = width;
+        steps.base_height = height;
+        steps.width_inc = kMaxSize;
+        steps.height_inc = kMaxSize;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window.window), nullptr, &steps,
+                                      static_cast<GdkWindowHints>(GDK_HINT_BASE_SIZE | GDK_HINT_RESIZE_INC));
+    }
+    gtk_window_move(GTK_WINDOW(window.window), frame.left, frame.top);
+    gtk_window_resize(GTK_WINDOW(window.window), width, height);
+}
+
+Rect GtkToolkit::frameImpl(WindowId id) {
+    const NativeWindow& window = native(id);
+    return window.requested ? *window.requested : window.frame;
+}
+
+void GtkToolkit::setFrameImpl(WindowId id, const Rect& frame) {
+    NativeWindow& window = native(id);
+    window.requested = frame;
+    applyFrame(window, frame);
+}
+
+// The window manager has told where the frame is: a frame the program
+// wrote stands until a report of its size comes, or until it has had time
+// to come.
+void GtkToolkit::frameReported(NativeWindow& window) {
+    if (!window.managed) return;
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(gtk_widget_get_window(window.window), &outer);
+    window.frame = Rect{outer.x, outer.y, outer.width, outer.height};
+    if (window.requested) {
+        if (window.requested->width != outer.width || window.requested->height != outer.height) {
+            if (window.settleTimer != 0) g_source_remove(window.settleTimer);
+            window.settleTimer = g_timeout_add(kFrameSettleMilliseconds, onSettled, &window);
+            return;
+        }
+        window.requested.reset();
+    }
+    if (window.settleTimer != 0) {
+        g_source_remove(window.settleTimer);
+        window.settleTimer = 0;
+    }
+    window.toolkit->nativeFrameChanged(window.id);
+}
+
+gboolean GtkToolkit::onSettled(gpointer data) {
+    auto& window = *static_cast<NativeWindow*>(data);
+    window.settleTimer = 0;
+    window.requested.reset();
+    window.toolkit->nativeFrameChanged(window.id);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkToolkit::onConfigure(GtkWidget*, GdkEventConfigure*, NativeWindow* window) {
+    frameReported(*window);
+    return FALSE;
+}
+
+gboolean GtkToolkit::onMap(GtkWidget*, GdkEvent*, NativeWindow* window) {
+    window->managed = true;
+    frameReported(*window);
+    return FALSE;
+}
+
+gboolean GtkToolkit::onWindowState(GtkWidget*, GdkEventWindowState*, NativeWindow* window) {
+    frameReported(*window);
+    return FALSE;
+}
+
+// The window manager changes the extents of a frame when it redecorates it,
+// such as on maximising: the frame the program wrote keeps its outer size.
+gboolean GtkToolkit::onProperty(GtkWidget*, GdkEventProperty* event, NativeWindow* window) {
+    if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) return FALSE;
+    const std::optional<FrameExtents> extents = readFrameExtents(event->window);
+    if (!extents) return FALSE;
+    window->extents = *extents;
+    if (window->requested) applyFrame(*window, *window->requested);
+    frameReported(*window);
+    return FALSE;
+}
+
+std::optional<GtkToolkit::FrameExtents> GtkToolkit::readFrameExtents(GdkWindow* window) {
+    GdkDisplay* display = gdk_window_get_display(window);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    const int status = XGetWindowProperty(
+        GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window),
+        gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
+        &format, &count, &remaining, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    std::optional<FrameExtents> extents;
+    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        extents = FrameExtents{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                               static_cast<int>(values[3])};
+    }
+    if (data != nullptr) XFree(data);
+    return extents;
+}
+
+// Before a window is mapped its frame does not exist yet; a window manager
+// that supports _NET_REQUEST_FRAME_EXTENTS tells the extents the frame will
+// have, so that the first size the program writes is already the right one.
+GtkToolkit::FrameExtents GtkToolkit::requestFrameExtents(GdkWindow* window) {
+    GdkDisplay* display = gdk_window_get_display(window);
+    if (!gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
+                                             gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+        return {};
+    Display* xDisplay = GDK_DISPLAY_XDISPLAY(display);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = GDK_WINDOW_XID(window);
+    request.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(xDisplay, GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window))), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(xDisplay);
+    for (int attempt = 0; attempt < kFrameExtentsAttempts; ++attempt) {
+        if (const std::optional<FrameExtents> extents = readFrameExtents(window)) return *extents;
+        g_usleep(kFrameExtentsAttemptMicroseconds);
+    }
+    return {};  // corrected once the window is mapped (onProperty)
+}
+
+// --- Units, caption, showing
+
+void GtkToolkit::setUnitPlaceImpl(WindowId id, UnitIndex unit, const Rect& place) {
+    NativeWindow& window = native(id);
+    GtkWidget* widget = window.units.at(unit);
+    if (widget == nullptr) return;
+    gtk_layout_move(GTK_LAYOUT(window.client), widget, place.left, place.top);
+    gtk_widget_set_size_request(widget, place.width, place.height);
+}
+
+void GtkToolkit::setCaptionImpl(WindowId id, const std::string& caption) {
+    gtk_window_set_title(GTK_WINDOW(native(id).window), caption.c_str());
+}
+
+void GtkToolkit::showImpl(WindowId id) {
+    GtkWidget* window = native(id).window;
+    gtk_widget_show(window);
+    gtk_window_present(GTK_WINDOW(window));
+}
+
+void GtkToolkit::activateImpl(WindowId id) { gtk_window_present(GTK_WINDOW(native(id).window)); }
+
+// A disabled window goes on painting and updating; it only takes no input.
+void GtkToolkit::setEnabledImpl(WindowId id, bool enabled) { native(id).enabled = enabled; }
+
+bool GtkToolkit::takesInput(const GdkEvent& event) const {
+    switch (event.type) {
+        case GDK_MOTION_NOTIFY:
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_BUTTON_RELEASE:
+        case GDK_KEY_PRESS:
+        case GDK_KEY_RELEASE:
+        case GDK_SCROLL:
+        case GDK_TOUCH_BEGIN:
+        case GDK_TOUCH_UPDATE:
+        case GDK_TOUCH_END:
+        case GDK_TOUCH_CANCEL:
+        case GDK_TOUCHPAD_SWIPE:
+        case GDK_TOUCHPAD_PINCH: break;
+        default: return true;
+    }
+    if (event.any.window == nullptr) return true;
+    GdkWindow* toplevel = gdk_window_get_toplevel(event.any.window);
+    for (const auto& [id, window] : windows_) {
+        if (gtk_widget_get_window(window->window) == toplevel) return window->enabled;
+    }
+    return true;
+}
+
+// Every event passes here before GTK sees it, which keeps the input of a
+// disabled window from all its widgets, the web view's included.
+void GtkToolkit::onEvent(GdkEvent* event, gpointer toolkit) {
+    if (static_cast<GtkToolkit*>(toolkit)->takesInput(*event)) gtk_main_do_event(event);
+}
+
+gboolean GtkToolkit::onDelete(GtkWidget*, GdkEvent*, NativeWindow* window) {
+    if (window->enabled) window->toolkit->nativeCloseRequested(window->id);
+    return TRUE;  // the toolkit destroys the window itself
+}
+
+// Esc goes to the window first and on to the focused unit unless it closed
+// the window; the browser keys work wherever the focus is in the window.
+gboolean GtkToolkit::onKeyPress(GtkWidget*, GdkEventKey* event, NativeWindow* window) {
+    if (event->keyval == GDK_KEY_Escape) return window->toolkit->nativeEscapePressed(window->id);
+    return window->webView != nullptr && handleBrowserKey(window->webView, *event);
+}
+
+void GtkToolkit::onActiveChanged(GtkWindow* widget, GParamSpec*, NativeWindow* window) {
+    if (gtk_window_is_active(widget)) window->toolkit->nativeActivated(window->id);
+}
+
+void GtkToolkit::navigateImpl(WindowId id, UnitIndex unit, const std::string& address) {
+    if (GtkWidget* view = native(id).units.at(unit)) navigateWebView(view, address);
+}
+
+// --- Loop
+
+void GtkToolkit::pumpPendingImpl() {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+void GtkToolkit::runLoopImpl(const std::function<bool()>& done) {
+    while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+gboolean GtkToolkit::onPostedTasks(gpointer toolkit) {
+    static_cast<GtkToolkit*>(toolkit)->runPostedTasks();
+    return G_SOURCE_REMOVE;
+}
+
+void GtkToolkit::schedulePostedTasksImpl() {
+    // At the priority of input, so that a posted close is not left waiting
+    // behind a busy page's traffic.
+    g_idle_add_full(G_PRIORITY_DEFAULT, onPostedTasks, this, nullptr);
+}
+
+// --- Display mode, errors, exit
+
+DisplayMode GtkToolkit::displayModeImpl() {
+    if (!displayOpen_) return {};
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return {};
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    DisplayMode mode{area.width, area.height, 0, static_cast<std::int32_t>(std::lround(
+                                                     gdk_monitor_get_refresh_rate(monitor) / 1000.0))};
+    // Bits per pixel as the server stores them (32 for a depth of 24).
+    Display* xDisplay = GDK_DISPLAY_XDISPLAY(display);
+    const int depth = DefaultDepth(xDisplay, DefaultScreen(xDisplay));
+    int formatCount = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(xDisplay, &formatCount)) {
+        for (int i = 0; i < formatCount; ++i) {
+            if (formats[i].depth == depth) mode.bitsPerPixel = formats[i].bits_per_pixel;
+        }
+        XFree(formats);
+    }
+    return mode;
+}
+
+void GtkToolkit::errorBoxImpl(const std::string& caption, const std::string& text) {
+    if (!displayOpen_) {
+        // No display to show a box on: the same text where a terminal shows it.
+        std::string lines = text;
+        lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+        std::fputs(lines.c_str(), stderr);
+        return;
+    }
+    GtkWidget* box =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    // GTK no longer shows the kind of message by itself; the box of a fatal
+    // error carries the error icon.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), icon);
+    gtk_widget_show(icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
+void GtkToolkit::exitProcessImpl(int exitCode) {
+    std::fflush(nullptr);
+    // No clean-up of GTK or WebKit: their helper processes end when the
+    // connection to this process closes.
+    ::_exit(exitCode);
+}
+
+void GtkToolkit::shutdownImpl() {
+    while (!windows_.empty()) destroyWindowImpl(windows_.begin()->first);
+}
+
+}  // namespace gtk
+}  // namespace qelvora

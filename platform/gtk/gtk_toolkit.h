@@ -1,0 +1,79 @@
+// WindowToolkit on GTK 3 under X11: each window a GtkWindow with the menu bar
+// at the top of its client area and its units at their client coordinates
+// below it; the web view a WebKitWebView.
+#pragma once
+
+#include "platform/window_toolkit.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace qelvora::gtk {
+
+class GtkToolkit final : public WindowToolkit {
+public:
+    GtkToolkit(int argc, char** argv);
+    ~GtkToolkit() override;
+
+protected:
+    void initializeImpl() override;
+    std::string executablePathImpl() override;
+    void setCurrentDirectoryImpl(const std::string& folder) override;
+    void* allocateImpl(std::size_t bytes) override;
+    void freeImpl(void* block) noexcept override;
+    bool createWindowImpl(WindowId window, const NativeWindowSpec& spec) override;
+    void destroyWindowImpl(WindowId window) override;
+    Rect frameImpl(WindowId window) override;
+    void setFrameImpl(WindowId window, const Rect& frame) override;
+    void setUnitPlaceImpl(WindowId window, UnitIndex unit, const Rect& place) override;
+    void setCaptionImpl(WindowId window, const std::string& caption) override;
+    void showImpl(WindowId window) override;
+    void activateImpl(WindowId window) override;
+    void setEnabledImpl(WindowId window, bool enabled) override;
+    void navigateImpl(WindowId window, UnitIndex unit, const std::string& address) override;
+    void pumpPendingImpl() override;
+    void runLoopImpl(const std::function<bool()>& done) override;
+    void schedulePostedTasksImpl() override;
+    DisplayMode displayModeImpl() override;
+    void errorBoxImpl(const std::string& caption, const std::string& text) override;
+    [[noreturn]] void exitProcessImpl(int exitCode) override;
+    void shutdownImpl() override;
+
+private:
+    struct FrameExtents {
+        int left = 0;
+        int right = 0;
+        int top = 0;
+        int bottom = 0;
+    };
+    struct NativeWindow;
+
+    NativeWindow& native(WindowId window);
+    GtkWidget* createUnit(WindowId window, UnitIndex index, const UnitDefinition& unit);
+    static void applyFrame(NativeWindow& window, const Rect& frame);
+    static void frameReported(NativeWindow& window);
+    static std::optional<FrameExtents> readFrameExtents(GdkWindow* window);
+    static FrameExtents requestFrameExtents(GdkWindow* window);
+
+    static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure* event, NativeWindow* window);
+    static gboolean onMap(GtkWidget* widget, GdkEvent* event, NativeWindow* window);
+    static gboolean onWindowState(GtkWidget* widget, GdkEventWindowState* event, NativeWindow* window);
+    static gboolean onProperty(GtkWidget* widget, GdkEventProperty* event, NativeWindow* window);
+    static gboolean onSettled(gpointer window);
+    static gboolean onDelete(GtkWidget* widget, GdkEvent* event, NativeWindow* window);
+    static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, NativeWindow* window);
+    bool takesInput(const GdkEvent& event) const;
+    static void onEvent(GdkEvent* event, gpointer toolkit);
+    static void onActiveChanged(GtkWindow* widget, GParamSpec* property, NativeWindow* window);
+    static gboolean onPostedTasks(gpointer toolkit);
+
+    int argc_;
+    char** argv_;
+    bool displayOpen_ = false;
+    std::map<WindowId, std::unique_ptr<NativeWindow>> windows_;
+};
+
+}  // namespace qelvora::gtk
