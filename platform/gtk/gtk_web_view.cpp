@@ -27,10 +27,17 @@ void chooseEngineSettings(WebKitWebContext* context, WebKitSettings* settings) {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
 }
 
+// Measured on the demo site (docs/performance.md): without the DMA-BUF
+// renderer the start page's title shows about a quarter sooner and the
+// process tree is smaller, and without hardware acceleration it is smaller
+// still at the same speed. A user's own setting of the variable wins.
+void chooseRenderer() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
+
 // One context for the program, keeping its data under the user's data and
 // cache folders: cookies persist, so a login on the site survives a restart.
 WebKitWebContext* programWebContext() {
     static WebKitWebContext* const context = [] {
+        chooseRenderer();
         gchar* dataFolder = g_build_filename(g_get_user_data_dir(), "qelvora", nullptr);
         gchar* cacheFolder = g_build_filename(g_get_user_cache_dir(), "qelvora", nullptr);
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new(

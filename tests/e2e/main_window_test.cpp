@@ -1,0 +1,178 @@
+// The main window as the user first sees it: its caption, its place and size
+// on a 1366 x 768 screen, and the colours of its skinned menu.
+#include "qelvora_test.h"
+
+namespace qelvora::e2e {
+namespace {
+
+// The menu skin's stored colours.
+constexpr Rgb kBarColour{181, 207, 248};
+constexpr Rgb kPopupBackground{249, 248, 247};
+constexpr Rgb kColumnColour1{227, 239, 255};
+constexpr Rgb kColumnColour2{136, 174, 228};
+constexpr Rgb kSelectionColour{255, 238, 194};
+constexpr Rgb kFrameColour{0, 0, 128};
+constexpr int kSelectionOpacity = 220;
+
+// Each channel c becomes c + amount * (255 - c), truncated.
+Rgb lightened(const Rgb& colour, double amount) {
+    const auto channel = [amount](int c) { return static_cast<int>(c + amount * (255 - c)); };
+    return {channel(colour.red), channel(colour.green), channel(colour.blue)};
+}
+
+// `over` laid over `under` with an opacity of `opacity` / 255; drawing may round either way.
+Rgb blended(const Rgb& over, const Rgb& under, int opacity) {
+    const auto channel = [opacity](int o, int u) { return (o * opacity + u * (255 - opacity)) / 255; };
+    return {channel(over.red, under.red), channel(over.green, under.green), channel(over.blue, under.blue)};
+}
+constexpr int kRounding = 1;
+
+class MainWindowTest : public QelvoraTest {
+protected:
+    // The rows of the menu bar: those of bar colour at the window's right end,
+    // between the top of the client area and the web view.
+    std::optional<Rect> menuBar(const Screenshot& shot) {
+        const std::optional<Rect> client = x().clientRect(mainWindow());
+        if (!client) return std::nullopt;
+        const int column = client->right() - 1;
+        int top = -1, bottom = -1;
+        for (int y = client->y; y < startView().y; ++y) {
+            if (shot.at(column, y) != kBarColour) continue;
+            if (top < 0) top = y;
+            bottom = y + 1;
+        }
+        if (top < 0) return std::nullopt;
+        return Rect{client->x, top, client->width, bottom - top};
+    }
+
+    // Waits for a screenshot that `ready` accepts.
+    std::optional<Screenshot> screenshotWhen(const std::function<bool(const Screenshot&)>& ready) {
+        std::optional<Screenshot> shot;
+        waitUntil(
+            [&] {
+                shot = x().screenshot();
+                return ready(*shot);
+            },
+            kUiTimeout);
+        if (shot && ready(*shot)) return shot;
+        return std::nullopt;
+    }
+
+    void closePopups() {
+        x().pressKeys({XK_Escape});
+        ASSERT_TRUE(menusClosed("after Escape"));
+    }
+};
+
+TEST_F(MainWindowTest, CaptionNamesTheStartPage) {
+    EXPECT_TRUE(captionBecomes(kCaptionPrefix + "化妆品品牌大全 - Qelvora 演示站" + kCaptionSuffix));
+}
+
+TEST_F(MainWindowTest, FillsTheScreenWidthAndTheHeightLessThirtyPixels) {
+    ASSERT_EQ(x().screen(), (Rect{0, 0, 1366, 768}));
+    EXPECT_EQ(x().outerRect(mainWindow()), (Rect{0, 0, 1366, 738}));
+    EXPECT_EQ(startView().width, 1366 - 8);
+    EXPECT_EQ(startView().height, 738 - 53);
+    const std::optional<Rect> client = x().clientRect(mainWindow());
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->contains(startView().x, startView().y) &&
+                client->contains(startView().right() - 1, startView().bottom() - 1))
+        << "the view " << startView() << " sticks out of the client area " << *client;
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseIt) {
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    x().pressKeys({XK_Escape});
+    EXPECT_TRUE(holdsFor([&] { return program().running() && programWindows().size() == 1; }));
+}
+
+TEST_F(MainWindowTest, MenuBarHasItsColourRightOfTheLastEntry) {
+    const Screenshot shot = x().screenshot();
+    const std::optional<Rect> bar = menuBar(shot);
+    ASSERT_TRUE(bar) << "no menu bar colour " << kBarColour << " at the window's right end";
+    EXPECT_GE(bar->height, 16);
+    // The four entries take the left part of the bar; everything right of its
+    // middle is bare bar, up to the window's edge.
+    const int row = bar->y + bar->height / 2;
+    for (int column = bar->x + bar->width / 2; column < bar->right(); ++column) {
+        ASSERT_EQ(shot.at(column, row), kBarColour) << "at (" << column << ", " << row << ")";
+    }
+}
+
+TEST_F(MainWindowTest, OpenBarEntryHasTheColumnGradientAndALightenedFrame) {
+    const std::optional<Rect> bar = menuBar(x().screenshot());
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    x().pressKeys({XK_F10});
+    ASSERT_TRUE(waitUntil([this] { return x().popupMenus().size() == 1; }, kUiTimeout));
+    const Rect popup = x().popupMenus().front();
+    const Rgb frame = lightened(kFrameColour, 0.2);
+    // The entry 文件(&F) stands above its popup: its frame's left side is the
+    // first frame-coloured pixel of the bar's middle row.
+    const int row = bar->y + bar->height / 2;
+    const auto frameLeft = [&](const Screenshot& shot) -> std::optional<int> {
+        for (int column = bar->x; column < popup.right(); ++column) {
+            if (near(shot.at(column, row), frame, kRounding)) return column;
+        }
+        return std::nullopt;
+    };
+    const std::optional<Screenshot> shot =
+        screenshotWhen([&](const Screenshot& candidate) { return frameLeft(candidate).has_value(); });
+    ASSERT_TRUE(shot) << "no frame of colour " << frame << " in the menu bar's row " << row;
+    // Just inside the frame's left side, from its top side down to its bottom side.
+    const int column = *frameLeft(*shot) + 2;
+    int top = -1, bottom = -1;
+    for (int y = bar->y - 2; y < bar->bottom() + 2; ++y) {
+        if (!near(shot->at(column, y), frame, kRounding)) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    ASSERT_GE(bottom - top, 4) << "no top and bottom frame in column " << column;
+    const int rows = bottom - top - 1;
+    // The steepest channel changes this much from one row to the next.
+    const int step = (kColumnColour1.red - kColumnColour2.red + rows - 1) / rows;
+    EXPECT_TRUE(near(shot->at(column, top + 1), kColumnColour1, step + kRounding))
+        << "top of the entry " << shot->at(column, top + 1);
+    EXPECT_TRUE(near(shot->at(column, bottom - 1), kColumnColour2, step + kRounding))
+        << "bottom of the entry " << shot->at(column, bottom - 1);
+    for (int y = top + 2; y < bottom; ++y) {
+        EXPECT_LE(shot->at(column, y).red, shot->at(column, y - 1).red) << "the gradient turns at row " << y;
+    }
+    closePopups();
+}
+
+TEST_F(MainWindowTest, HighlightedPopupItemHasTheSelectionColourBlendedOverIt) {
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    x().pressKeys({XK_F10});
+    ASSERT_TRUE(waitUntil([this] { return x().popupMenus().size() == 1; }, kUiTimeout));
+    const Rect popup = x().popupMenus().front();
+    const Rgb highlight = blended(kSelectionColour, kPopupBackground, kSelectionOpacity);
+    const auto highlighted = [&](const Screenshot& shot) { return shot.boundingBoxOf(highlight, kRounding, popup); };
+    // Down and Home highlight the first item, 化妆品品牌大全, whatever F10 highlighted.
+    x().pressKeys({XK_Down});
+    x().pressKeys({XK_Home});
+    std::optional<Screenshot> shot = screenshotWhen([&](const Screenshot& candidate) {
+        const std::optional<Rect> item = highlighted(candidate);
+        return item && item->y < popup.y + popup.height / 2;
+    });
+    ASSERT_TRUE(shot) << "no highlighted item of colour " << highlight << " in the upper half of the popup " << popup;
+    const Rect first = *highlighted(*shot);
+    EXPECT_GE(first.width, popup.width / 2) << "the highlight " << first << " does not span the item";
+    const int middle = first.x + first.width / 2;
+    EXPECT_TRUE(near(shot->at(middle, first.y - 1), kFrameColour, kRounding))
+        << "above " << shot->at(middle, first.y - 1);
+    EXPECT_TRUE(near(shot->at(middle, first.bottom()), kFrameColour, kRounding))
+        << "below " << shot->at(middle, first.bottom());
+
+    // Down moves the highlight past the separator to 退出.
+    x().pressKeys({XK_Down});
+    shot = screenshotWhen([&](const Screenshot& candidate) {
+        const std::optional<Rect> item = highlighted(candidate);
+        return item && item->y > first.bottom();
+    });
+    EXPECT_TRUE(shot) << "the highlight did not move down";
+    closePopups();
+}
+
+}  // namespace
+}  // namespace qelvora::e2e

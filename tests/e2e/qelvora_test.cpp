@@ -1,0 +1,307 @@
+#include "qelvora_test.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace qelvora::e2e {
+
+namespace {
+
+Desktop* registeredDesktop = nullptr;
+
+std::filesystem::path makeScratchFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qelvora-e2e-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+    return pattern;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace
+
+Desktop& desktop() { return *registeredDesktop; }
+
+void Desktop::SetUp() {
+    registeredDesktop = this;
+    scratch_ = makeScratchFolder();
+    // A failed set-up is not followed by a tear-down.
+    try {
+        startAll();
+    } catch (...) {
+        TearDown();
+        throw;
+    }
+}
+
+void Desktop::startAll() {
+    // Xvfb picks a free display number itself and writes it once it accepts connections.
+    xvfb_ = std::make_unique<ChildProcess>(Command{
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset"}, {}, true, true});
+    const std::optional<std::string> number = xvfb_->waitForLine(
+        0, [](const std::string& line) { return !line.empty(); }, kStartTimeout);
+    if (!number) throw std::runtime_error("Xvfb did not start");
+    displayName_ = ":" + *number;
+    x_ = std::make_unique<XConnection>(displayName_);
+
+    // openbox's own default configuration, whatever the user running the tests has set up.
+    windowManager_ =
+        std::make_unique<ChildProcess>(Command{{"openbox", "--sm-disable"},
+                                               {{"DISPLAY", displayName_},
+                                                {"XDG_CONFIG_HOME", (scratch_ / "openbox-config").string()},
+                                                {"XDG_CACHE_HOME", (scratch_ / "openbox-cache").string()}},
+                                               false,
+                                               true});
+    if (!waitUntil([this] { return x_->windowManagerRuns(); }, kStartTimeout)) {
+        throw std::runtime_error("openbox did not start");
+    }
+    startServer();
+}
+
+void Desktop::TearDown() {
+    if (server_) server_->stop();
+    if (windowManager_) windowManager_->stop();
+    x_.reset();
+    if (xvfb_) xvfb_->stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+}
+
+void Desktop::startServer() {
+    server_ = std::make_unique<ChildProcess>(Command{
+        {QELVORA_DEMO_SERVER_PATH, "--port", std::to_string(QELVORA_DEMO_PORT), "--root", QELVORA_DEMO_SITE_DIR},
+        {},
+        true,
+        false});
+    const std::string ready = "listening on http://127.0.0.1:" + std::to_string(QELVORA_DEMO_PORT);
+    if (!server_->waitForLine(
+            0, [&](const std::string& line) { return line == ready; }, kStartTimeout)) {
+        throw std::runtime_error("the demo server did not start on port " + std::to_string(QELVORA_DEMO_PORT));
+    }
+}
+
+std::unique_ptr<ChildProcess> QelvoraTest::program_;
+Window QelvoraTest::mainWindow_ = None;
+Rect QelvoraTest::startView_;
+int QelvoraTest::programStarts_ = 0;
+
+void QelvoraTest::TearDownTestSuite() { stopProgram(); }
+
+void QelvoraTest::SetUp() {
+    if (!server().running()) desktop().startServer();
+    const bool clean = program_ && program_->running() && programWindows().size() == 1 && x().popupMenus().empty() &&
+                       !x().keyboardGrabbed();
+    if (!clean) startProgram();
+}
+
+void QelvoraTest::TearDown() {
+    if (!HasFailure()) return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".ppm";
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    x().screenshot().save(name);
+    std::cerr << "screenshot of the failure: " << name << "\n";
+    stopProgram();
+}
+
+void QelvoraTest::stopProgram() {
+    if (program_) program_->stop();
+    program_.reset();
+    mainWindow_ = None;
+}
+
+void QelvoraTest::startProgram() {
+    stopProgram();
+    // A profile of its own for each start: no cache or cookies carried over.
+    const std::filesystem::path profile = desktop().scratch() / ("program-" + std::to_string(++programStarts_));
+    for (const char* folder : {"cache", "config", "data"}) std::filesystem::create_directories(profile / folder);
+    program_ = std::make_unique<ChildProcess>(Command{{QELVORA_PROGRAM_PATH},
+                                                      {{"DISPLAY", desktop().displayName()},
+                                                       {"GDK_BACKEND", "x11"},
+                                                       {"WAYLAND_DISPLAY", std::nullopt},
+                                                       {"NO_AT_BRIDGE", "1"},
+                                                       {"XDG_CACHE_HOME", (profile / "cache").string()},
+                                                       {"XDG_CONFIG_HOME", (profile / "config").string()},
+                                                       {"XDG_DATA_HOME", (profile / "data").string()}},
+                                                      false,
+                                                      false});
+    const bool shown = waitUntil(
+        [&] {
+            const std::vector<Window> windows = programWindows();
+            if (!windows.empty()) mainWindow_ = windows.front();
+            return !windows.empty() || !program_->running();
+        },
+        kStartTimeout);
+    if (!shown || mainWindow_ == None) {
+        throw std::runtime_error("Qelvora showed no window; it is " +
+                                 std::string(program_->running() ? "still running" : "gone"));
+    }
+    // The page is painted some time after its title arrives, so the view is
+    // measured once two screenshots in a row agree.
+    std::optional<Rect> previous;
+    const bool painted = waitUntil(
+        [&] {
+            const std::optional<Rect> view = x().screenshot().boundingBoxOf(kStartPageColour);
+            const bool steady = view && view == previous;
+            previous = view;
+            return steady;
+        },
+        kStartTimeout);
+    if (!painted) throw std::runtime_error("the start page was not painted");
+    startView_ = *previous;
+}
+
+std::string QelvoraTest::pageTitle(const std::string& sitePath) {
+    const std::string page = readFile(std::filesystem::path(QELVORA_DEMO_SITE_DIR) / sitePath.substr(1));
+    const std::size_t start = page.find("<title>");
+    const std::size_t end = page.find("</title>");
+    if (start == std::string::npos || end == std::string::npos) throw std::runtime_error(sitePath + " has no title");
+    return page.substr(start + 7, end - start - 7);
+}
+
+std::string QelvoraTest::caption() { return x().name(mainWindow_).value_or("(no caption)"); }
+
+testing::AssertionResult QelvoraTest::captionBecomes(const std::string& expected, std::chrono::milliseconds timeout) {
+    if (waitUntil([&] { return caption() == expected; }, timeout)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not \"" << expected << "\"";
+}
+
+std::vector<Window> QelvoraTest::programWindows() {
+    if (!program_) return {};
+    std::vector<Window> windows;
+    for (Window window : x().clientList()) {
+        if (x().pid(window) == program_->pid()) windows.push_back(window);
+    }
+    return windows;
+}
+
+bool QelvoraTest::holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds period) {
+    return !waitUntil([&] { return !condition(); }, period);
+}
+
+testing::AssertionResult QelvoraTest::becomesActive(Window window) {
+    if (waitUntil([window] { return x().activeWindow() == window; }, kUiTimeout)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window did not get the focus";
+}
+
+testing::AssertionResult QelvoraTest::choose(const MenuPath& path) {
+    if (testing::AssertionResult active = becomesActive(mainWindow_); !active) return active;
+    const auto popupOpensBesides = [this](std::optional<int> previousLeft) {
+        return waitUntil(
+            [&] {
+                const std::vector<Rect> popups = x().popupMenus();
+                return popups.size() == 1 && (!previousLeft || popups[0].x != *previousLeft);
+            },
+            kUiTimeout);
+    };
+    if (path.mnemonic != NoSymbol) {
+        x().pressKeys({XK_Alt_L, path.mnemonic});
+        if (!popupOpensBesides(std::nullopt)) return testing::AssertionFailure() << "Alt+mnemonic opened no popup";
+    } else {
+        x().pressKeys({XK_F10});
+        if (!popupOpensBesides(std::nullopt)) return testing::AssertionFailure() << "F10 opened no popup";
+        for (int entry = 1; entry <= path.barEntry; ++entry) {
+            const int left = x().popupMenus().at(0).x;
+            x().pressKeys({XK_Right});
+            if (!popupOpensBesides(left)) {
+                return testing::AssertionFailure() << "Right did not open the popup of bar entry " << entry;
+            }
+        }
+    }
+    // A popup may open with its first item highlighted or with none; Down and
+    // Home highlight the first either way.
+    x().pressKeys({XK_Down});
+    x().pressKeys({XK_Home});
+    for (int item = 0; item < path.item; ++item) x().pressKeys({XK_Down});
+    x().pressKeys({XK_Return});
+    return menusClosed("after Enter");
+}
+
+testing::AssertionResult QelvoraTest::menusClosed(const char* when) {
+    if (waitUntil([] { return x().popupMenus().empty() && !x().keyboardGrabbed(); }, kUiTimeout)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the menu is still open " << when;
+}
+
+testing::AssertionResult QelvoraTest::serverSent(std::size_t fromLine, const std::string& sitePath,
+                                                 std::chrono::milliseconds timeout) {
+    const std::string expected = "GET " + sitePath + " 200";
+    if (server().waitForLine(
+            fromLine, [&](const std::string& line) { return line == expected; }, timeout)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the server sent no " << sitePath;
+}
+
+std::optional<Window> QelvoraTest::openAboutWindow() {
+    if (testing::AssertionResult chosen = choose(menu::kAbout); !chosen) {
+        ADD_FAILURE() << chosen.message();
+        return std::nullopt;
+    }
+    std::optional<Window> about;
+    waitUntil(
+        [&] {
+            for (Window window : programWindows()) {
+                if (window != mainWindow_) about = window;
+            }
+            return about.has_value();
+        },
+        kUiTimeout);
+    return about;
+}
+
+testing::AssertionResult QelvoraTest::windowCloses(Window window) {
+    const auto gone = [&] {
+        const std::vector<Window> windows = x().clientList();
+        return std::find(windows.begin(), windows.end(), window) == windows.end();
+    };
+    if (waitUntil(gone, kUiTimeout)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window is still open";
+}
+
+void QelvoraTest::clickInView(int x, int y) { QelvoraTest::x().click(startView_.x + x, startView_.y + y); }
+
+testing::AssertionResult QelvoraTest::viewShows(int x, int y, const Rgb& colour) {
+    const int screenX = startView_.x + x;
+    const int screenY = startView_.y + y;
+    if (waitUntil([&] { return QelvoraTest::x().screenshot().at(screenX, screenY) == colour; }, kLoadTimeout)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the view shows " << QelvoraTest::x().screenshot().at(screenX, screenY)
+                                       << " at (" << x << ", " << y << "), not " << colour;
+}
+
+testing::AssertionResult QelvoraTest::helpPageShowsTestLink(int linkIndex) {
+    if (testing::AssertionResult chosen = choose(menu::kHelp); !chosen) return chosen;
+    if (testing::AssertionResult help = captionBecomes(captionFor(pageTitle(kHelpPage))); !help) return help;
+    // The link's own background, left of its text.
+    return viewShows(kTestLinkLeft + 3, testLinkY(linkIndex), kTestLinkBackground);
+}
+
+testing::AssertionResult QelvoraTest::openTestPage(int linkIndex) {
+    if (testing::AssertionResult shown = helpPageShowsTestLink(linkIndex); !shown) return shown;
+    clickInView(kTestLinkX, testLinkY(linkIndex));
+    return testing::AssertionSuccess();
+}
+
+}  // namespace qelvora::e2e
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new qelvora::e2e::Desktop);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,167 @@
+// The fixture of the end-to-end tests: a virtual 1366 x 768 screen with a
+// window manager and the demo server, started once per test program, and the
+// real Qelvora program on it, started once per group of tests and again
+// whenever a test left it ended or in a state of its own.
+#pragma once
+
+// GoogleTest comes before Xlib, whose macros (None, Bool) would clash with its names.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "x_connection.h"
+
+namespace qelvora::e2e {
+
+using namespace std::chrono_literals;
+
+// Longest waits: for a program to start, for a page to load, for the user
+// interface to answer a key or a click.
+inline constexpr std::chrono::milliseconds kStartTimeout = 20s;
+inline constexpr std::chrono::milliseconds kLoadTimeout = 15s;
+inline constexpr std::chrono::milliseconds kUiTimeout = 8s;
+// How long something that must not happen is watched for.
+inline constexpr std::chrono::milliseconds kQuietPeriod = 700ms;
+
+inline const std::string kCaptionPrefix = "Qelvora  - [";
+inline const std::string kCaptionSuffix = "]";
+inline const std::string kStartPage = "/hzp/pinpaidaquan.htm";
+inline const std::string kHelpPage = "/hzp/bangzhu.htm";
+// The start page is this one colour from edge to edge (demo/site/hzp/site.css).
+inline constexpr Rgb kStartPageColour{250, 218, 221};
+
+// One choice in the menu bar, made with the keyboard: the bar entry's popup
+// opened with Alt and its mnemonic letter, or, with no mnemonic, with F10
+// (which opens the first popup) and Right; then the item, counted among the
+// popup's items without its separators.
+struct MenuPath {
+    KeySym mnemonic;  // NoSymbol: F10 and Right
+    int barEntry;
+    int item;
+};
+
+// The virtual screen, its window manager and the demo server.
+class Desktop : public testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    XConnection& x() { return *x_; }
+    const std::string& displayName() const { return displayName_; }
+    const std::filesystem::path& scratch() const { return scratch_; }
+
+    ChildProcess& server() { return *server_; }
+    void startServer();  // on the site's port, after a test stopped it
+
+private:
+    void startAll();
+
+    std::filesystem::path scratch_;
+    std::unique_ptr<ChildProcess> xvfb_;
+    std::string displayName_;
+    std::unique_ptr<XConnection> x_;
+    std::unique_ptr<ChildProcess> windowManager_;
+    std::unique_ptr<ChildProcess> server_;
+};
+
+Desktop& desktop();  // the one registered by the test program's main
+
+class QelvoraTest : public testing::Test {
+protected:
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static XConnection& x() { return desktop().x(); }
+    static ChildProcess& server() { return desktop().server(); }
+    static ChildProcess& program() { return *program_; }
+    static Window mainWindow() { return mainWindow_; }
+    // The web view's place on the screen, as the start page showed it.
+    static const Rect& startView() { return startView_; }
+
+    // Starts the program (ending one still running) and waits until its
+    // window shows the start page.
+    static void startProgram();
+    static void stopProgram();
+
+    static std::string captionFor(const std::string& title) { return kCaptionPrefix + title + kCaptionSuffix; }
+    // The <title> of a page of the demo site, as its file has it.
+    static std::string pageTitle(const std::string& sitePath);
+
+    std::string caption();
+    testing::AssertionResult captionBecomes(const std::string& expected,
+                                            std::chrono::milliseconds timeout = kLoadTimeout);
+    // The program's top-level windows that the window manager shows.
+    static std::vector<Window> programWindows();
+    // True if `condition` holds all through the period.
+    static bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds period = kQuietPeriod);
+
+    // Waits until the window has the focus: keys go to it from then on. The
+    // window manager hands the focus back to the main window a little after
+    // a dialog has gone.
+    static testing::AssertionResult becomesActive(Window window);
+    testing::AssertionResult choose(const MenuPath& path);
+    // Waits until no popup is open and the menu has let go of the keyboard.
+    static testing::AssertionResult menusClosed(const char* when);
+    // Waits for the server's log line of a successful GET of `sitePath`,
+    // among the lines from `fromLine` on.
+    testing::AssertionResult serverSent(std::size_t fromLine, const std::string& sitePath,
+                                        std::chrono::milliseconds timeout = kLoadTimeout);
+    // Chooses 关于 and waits for the program's second window.
+    std::optional<Window> openAboutWindow();
+    testing::AssertionResult windowCloses(Window window);
+
+    // A click at a place given in the web view's own coordinates.
+    void clickInView(int x, int y);
+    // Waits until the page is painted so far that the view shows the colour
+    // at a place given in its own coordinates; a page's title comes before that.
+    testing::AssertionResult viewShows(int x, int y, const Rgb& colour);
+    // Opens the help page through the menu and waits until it shows the link to a test page.
+    testing::AssertionResult helpPageShowsTestLink(int linkIndex);
+    // Then follows the link.
+    testing::AssertionResult openTestPage(int linkIndex);
+
+    // The middle of a link to a test page on the help page: the list stands
+    // at (24, 96); its links, 280 x 28 at left 10, start at top 48 and follow
+    // each other every 36 pixels (demo/site/hzp/site.css).
+    static constexpr int kTestLinkLeft = 24 + 10;
+    static constexpr int kTestLinkX = kTestLinkLeft + 140;
+    static constexpr int testLinkY(int linkIndex) { return 96 + 48 + 36 * linkIndex + 14; }
+    static constexpr Rgb kTestLinkBackground{253, 241, 244};
+
+private:
+    static std::unique_ptr<ChildProcess> program_;
+    static Window mainWindow_;
+    static Rect startView_;
+    static int programStarts_;
+};
+
+// The places of the help page's links to the test pages, in its list
+// (demo/site/hzp/bangzhu.htm).
+namespace test_link {
+inline constexpr int kBrackets = 0;
+inline constexpr int kLongTitle = 1;
+inline constexpr int kEmoji = 2;
+inline constexpr int kScriptTitle = 3;
+inline constexpr int kWindowCalls = 4;
+inline constexpr int kNewWindow = 5;
+inline constexpr int kMailto = 6;
+inline constexpr int kSlow = 7;
+}  // namespace test_link
+
+namespace menu {
+inline constexpr MenuPath kExit{XK_f, 0, 1};
+inline constexpr MenuPath kBaiduRanking{NoSymbol, 1, 0};
+inline constexpr MenuPath kTaobaoRanking{NoSymbol, 1, 1};
+inline constexpr MenuPath kHelp{XK_h, 3, 0};
+inline constexpr MenuPath kAbout{XK_h, 3, 1};
+}  // namespace menu
+
+}  // namespace qelvora::e2e

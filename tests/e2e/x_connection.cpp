@@ -1,0 +1,316 @@
+#include "x_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace qelvora::e2e {
+
+namespace {
+
+// Windows come and go while the tests look at them: a request about a window
+// that has just gone is answered with an error, which only means "gone".
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+int channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1UL) == 0) ++shift;
+    const unsigned long maximum = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / maximum);
+}
+
+}  // namespace
+
+bool operator==(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+bool operator==(const Rgb& a, const Rgb& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+std::ostream& operator<<(std::ostream& out, const Rect& rect) {
+    return out << "(" << rect.x << ", " << rect.y << ") " << rect.width << " x " << rect.height;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+    return out << "(" << colour.red << ", " << colour.green << ", " << colour.blue << ")";
+}
+
+bool near(const Rgb& a, const Rgb& b, int tolerance) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+Screenshot::Screenshot(int width, int height, std::vector<Rgb> pixels)
+    : width_(width), height_(height), pixels_(std::move(pixels)) {}
+
+std::optional<Rect> Screenshot::boundingBoxOf(const Rgb& colour, int tolerance,
+                                              const std::optional<Rect>& within) const {
+    const Rect area = within.value_or(Rect{0, 0, width_, height_});
+    int left = width_, top = height_, right = -1, bottom = -1;
+    for (int y = std::max(area.y, 0); y < std::min(area.bottom(), height_); ++y) {
+        for (int x = std::max(area.x, 0); x < std::min(area.right(), width_); ++x) {
+            if (!near(at(x, y), colour, tolerance)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return std::nullopt;
+    return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+void Screenshot::save(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width_ << " " << height_ << "\n255\n";
+    for (const Rgb& pixel : pixels_) {
+        out.put(static_cast<char>(pixel.red)).put(static_cast<char>(pixel.green)).put(static_cast<char>(pixel.blue));
+    }
+}
+
+XConnection::XConnection(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {
+    if (display_ == nullptr) throw std::runtime_error("cannot open display " + displayName);
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display_);
+        throw std::runtime_error("display " + displayName + " has no XTest extension");
+    }
+    XSetErrorHandler(ignoreErrors);
+    root_ = DefaultRootWindow(display_);
+}
+
+XConnection::~XConnection() { XCloseDisplay(display_); }
+
+Rect XConnection::screen() const {
+    const int number = DefaultScreen(display_);
+    return Rect{0, 0, DisplayWidth(display_, number), DisplayHeight(display_, number)};
+}
+
+Atom XConnection::atom(const char* name) { return XInternAtom(display_, name, False); }
+
+std::optional<std::vector<unsigned char>> XConnection::property(Window window, Atom name, Atom type, int& format) {
+    Atom actualType = None;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    // Long enough for any caption the tests make, 5000 characters and more.
+    constexpr long kMaxLength = 1L << 20;
+    if (XGetWindowProperty(display_, window, name, 0, kMaxLength, False, type, &actualType, &format, &count, &remaining,
+                           &data) != Success) {
+        return std::nullopt;
+    }
+    if (actualType != type || data == nullptr) {
+        if (data) XFree(data);
+        return std::nullopt;
+    }
+    // Items of format 32 are held in longs on the client side.
+    const std::size_t itemSize = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+    std::vector<unsigned char> bytes(data, data + count * itemSize);
+    XFree(data);
+    return bytes;
+}
+
+std::vector<long> XConnection::cardinals(Window window, const char* name, Atom type) {
+    int format = 0;
+    const std::optional<std::vector<unsigned char>> bytes = property(window, atom(name), type, format);
+    if (!bytes || format != 32) return {};
+    std::vector<long> values(bytes->size() / sizeof(long));
+    std::copy(bytes->begin(), bytes->end(), reinterpret_cast<unsigned char*>(values.data()));
+    return values;
+}
+
+bool XConnection::windowManagerRuns() {
+    const std::vector<long> check = cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.empty()) return false;
+    // The check window names itself once the window manager has set it up.
+    const std::vector<long> self = cardinals(static_cast<Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return !self.empty() && self[0] == check[0];
+}
+
+std::vector<Window> XConnection::clientList() {
+    std::vector<Window> windows;
+    for (long value : cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW)) windows.push_back(static_cast<Window>(value));
+    return windows;
+}
+
+std::optional<Window> XConnection::activeWindow() {
+    const std::vector<long> values = cardinals(root_, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (values.empty() || values[0] == None) return std::nullopt;
+    return static_cast<Window>(values[0]);
+}
+
+std::optional<std::string> XConnection::name(Window window) {
+    int format = 0;
+    const std::optional<std::vector<unsigned char>> bytes =
+        property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), format);
+    if (!bytes || format != 8) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<long> XConnection::pid(Window window) {
+    const std::vector<long> values = cardinals(window, "_NET_WM_PID", XA_CARDINAL);
+    if (values.empty()) return std::nullopt;
+    return values[0];
+}
+
+std::optional<FrameExtents> XConnection::frameExtents(Window window) {
+    const std::vector<long> values = cardinals(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (values.size() != 4) return std::nullopt;
+    return FrameExtents{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                        static_cast<int>(values[3])};
+}
+
+bool XConnection::hasState(Window window, const char* state) {
+    const std::vector<long> states = cardinals(window, "_NET_WM_STATE", XA_ATOM);
+    return std::find(states.begin(), states.end(), static_cast<long>(atom(state))) != states.end();
+}
+
+std::optional<Rect> XConnection::clientRect(Window window) {
+    Window rootOfWindow, child;
+    int x, y, screenX, screenY;
+    unsigned int width, height, border, depth;
+    if (!XGetGeometry(display_, window, &rootOfWindow, &x, &y, &width, &height, &border, &depth)) return std::nullopt;
+    if (!XTranslateCoordinates(display_, window, root_, 0, 0, &screenX, &screenY, &child)) return std::nullopt;
+    return Rect{screenX, screenY, static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<Rect> XConnection::outerRect(Window window) {
+    const std::optional<Rect> client = clientRect(window);
+    const std::optional<FrameExtents> frame = frameExtents(window);
+    if (!client || !frame) return std::nullopt;
+    return Rect{client->x - frame->left, client->y - frame->top, client->width + frame->left + frame->right,
+                client->height + frame->top + frame->bottom};
+}
+
+std::vector<Rect> XConnection::popupMenus() {
+    Window rootOfTree, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Rect> menus;
+    if (!XQueryTree(display_, root_, &rootOfTree, &parent, &children, &count)) return menus;
+    const std::vector<long> menuTypes{static_cast<long>(atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")),
+                                      static_cast<long>(atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")),
+                                      static_cast<long>(atom("_NET_WM_WINDOW_TYPE_MENU"))};
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
+        if (!attributes.override_redirect || attributes.map_state != IsViewable) continue;
+        const std::vector<long> types = cardinals(children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        const bool isMenu = std::any_of(types.begin(), types.end(), [&](long type) {
+            return std::find(menuTypes.begin(), menuTypes.end(), type) != menuTypes.end();
+        });
+        if (isMenu) menus.push_back(Rect{attributes.x, attributes.y, attributes.width, attributes.height});
+    }
+    if (children) XFree(children);
+    return menus;
+}
+
+bool XConnection::keyboardGrabbed() {
+    const int result = XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+    XSync(display_, False);
+    return result == AlreadyGrabbed;
+}
+
+std::optional<Rect> XConnection::closeBox(Window client) {
+    const std::optional<FrameExtents> extents = frameExtents(client);
+    if (!extents) return std::nullopt;
+    // The frame is the client's ancestor just below the root.
+    Window frame = client;
+    for (;;) {
+        Window rootOfTree, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, frame, &rootOfTree, &parent, &children, &count)) return std::nullopt;
+        if (children) XFree(children);
+        if (parent == root_) break;
+        frame = parent;
+    }
+    const std::optional<Rect> frameRect = clientRect(frame);
+    if (!frameRect) return std::nullopt;
+    // Of the buttons in the title bar, the right-most.
+    std::optional<Rect> best;
+    std::vector<Window> pending{frame};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window rootOfTree, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, window, &rootOfTree, &parent, &children, &count)) continue;
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == client) continue;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) {
+                continue;
+            }
+            pending.push_back(children[i]);
+            const std::optional<Rect> rect = clientRect(children[i]);
+            // Buttons are square; the grips at the title bar's ends are not.
+            if (!rect || rect->width < 6 || rect->width != rect->height || rect->height > extents->top ||
+                rect->bottom() > frameRect->y + extents->top) {
+                continue;
+            }
+            if (!best || rect->right() > best->right()) best = rect;
+        }
+        if (children) XFree(children);
+    }
+    return best;
+}
+
+Screenshot XConnection::screenshot() {
+    const Rect area = screen();
+    XImage* image = XGetImage(display_, root_, 0, 0, static_cast<unsigned int>(area.width),
+                              static_cast<unsigned int>(area.height), AllPlanes, ZPixmap);
+    if (image == nullptr) throw std::runtime_error("cannot read the screen's pixels");
+    std::vector<Rgb> pixels;
+    pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            pixels.push_back(Rgb{channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                 channel(pixel, image->blue_mask)});
+        }
+    }
+    XDestroyImage(image);
+    return Screenshot(area.width, area.height, std::move(pixels));
+}
+
+void XConnection::pressKeys(std::initializer_list<KeySym> keys) {
+    std::vector<KeyCode> codes;
+    for (KeySym key : keys) {
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        if (code == 0) throw std::runtime_error("no key on this keyboard for keysym " + std::to_string(key));
+        codes.push_back(code);
+    }
+    for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent(display_, *code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XConnection::click(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XConnection::requestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager or taskbar, that is from the user
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
+}  // namespace qelvora::e2e

@@ -1,0 +1,119 @@
+// What the tests see of the screen and do on it, through the X11 protocol
+// alone: window properties set by the program and the window manager,
+// geometry, screenshots, and input through the XTest extension.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qelvora::e2e {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    int right() const { return x + width; }    // one past the last column
+    int bottom() const { return y + height; }  // one past the last row
+    bool contains(int px, int py) const { return px >= x && px < right() && py >= y && py < bottom(); }
+};
+bool operator==(const Rect& a, const Rect& b);
+std::ostream& operator<<(std::ostream& out, const Rect& rect);
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+bool operator==(const Rgb& a, const Rgb& b);
+inline bool operator!=(const Rgb& a, const Rgb& b) { return !(a == b); }
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+// Each channel within `tolerance` of the other's.
+bool near(const Rgb& a, const Rgb& b, int tolerance);
+
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+class Screenshot {
+public:
+    Screenshot(int width, int height, std::vector<Rgb> pixels);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Rgb at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    // The smallest rectangle holding every pixel of this colour (each channel
+    // within `tolerance`), of the whole screen or of an area of it.
+    std::optional<Rect> boundingBoxOf(const Rgb& colour, int tolerance = 0,
+                                      const std::optional<Rect>& within = std::nullopt) const;
+    // Writes a PPM file, for looking at a failure.
+    void save(const std::string& path) const;
+
+private:
+    int width_;
+    int height_;
+    std::vector<Rgb> pixels_;
+};
+
+class XConnection {
+public:
+    explicit XConnection(const std::string& displayName);  // throws std::runtime_error
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    ~XConnection();
+
+    Window root() const { return root_; }
+    Rect screen() const;
+
+    // The window manager's check window, once a window manager runs.
+    bool windowManagerRuns();
+    std::vector<Window> clientList();
+    std::optional<Window> activeWindow();
+
+    // Properties; nothing when the window or the property is gone.
+    std::optional<std::string> name(Window window);  // _NET_WM_NAME, UTF-8
+    std::optional<long> pid(Window window);          // _NET_WM_PID
+    std::optional<FrameExtents> frameExtents(Window window);
+    bool hasState(Window window, const char* state);  // in _NET_WM_STATE
+
+    // Geometry in screen coordinates: the client window, and with the frame
+    // the window manager put around it.
+    std::optional<Rect> clientRect(Window window);
+    std::optional<Rect> outerRect(Window window);
+    // The program's open popup menus: mapped override-redirect windows typed as menus.
+    std::vector<Rect> popupMenus();
+    // True while some client holds the keyboard grabbed, as an open menu does
+    // until it has quite finished closing.
+    bool keyboardGrabbed();
+    // The close box of the frame around a client: the window manager's
+    // button window at the right end of the title bar.
+    std::optional<Rect> closeBox(Window client);
+
+    Screenshot screenshot();
+
+    // Input through XTest. Keys are pressed in order and released in reverse.
+    void pressKeys(std::initializer_list<KeySym> keys);
+    void click(int x, int y);
+    // Asks the window manager to close the window, as its close box would.
+    void requestClose(Window window);
+
+private:
+    Atom atom(const char* name);
+    std::optional<std::vector<unsigned char>> property(Window window, Atom name, Atom type, int& format);
+    std::vector<long> cardinals(Window window, const char* name, Atom type);
+
+    Display* display_;
+    Window root_;
+};
+
+}  // namespace qelvora::e2e
