@@ -18,7 +18,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -93,14 +92,25 @@ long field(const std::string& text, const std::string& name) {
     return std::strtol(text.c_str() + at + name.size() + 1, nullptr, 10);
 }
 
-long contextSwitches(const std::vector<pid_t>& tree) {
-    long total = 0;
+// Context switches of every thread of the tree, by thread.
+std::map<std::string, long> contextSwitches(const std::vector<pid_t>& tree) {
+    std::map<std::string, long> switches;
     for (pid_t pid : tree) {
         std::error_code missing;
         for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", missing)) {
             const std::string status = readFile(task.path() / "status");
-            total += field(status, "voluntary_ctxt_switches") + field(status, "nonvoluntary_ctxt_switches");
+            switches[task.path().string()] =
+                field(status, "voluntary_ctxt_switches") + field(status, "nonvoluntary_ctxt_switches");
         }
+    }
+    return switches;
+}
+
+// Wake-ups between two readings, counted on the threads present in both.
+long wakeupsBetween(const std::map<std::string, long>& before, const std::map<std::string, long>& after) {
+    long total = 0;
+    for (const auto& [thread, count] : after) {
+        if (auto earlier = before.find(thread); earlier != before.end()) total += count - earlier->second;
     }
     return total;
 }
@@ -132,9 +142,10 @@ Sample measure(XConnection& x, const Command& command, const std::string& title)
         sample.pssMiB += field(rollup, "Pss") / 1024.0;
         sample.rssMiB += field(rollup, "Rss") / 1024.0;
     }
-    const long before = contextSwitches(tree);
+    const auto before = contextSwitches(tree);
     std::this_thread::sleep_for(kIdlePeriod);
-    sample.wakeupsPerSecond = static_cast<double>(contextSwitches(processTree(browser.pid())) - before) /
+    const auto after = contextSwitches(processTree(browser.pid()));
+    sample.wakeupsPerSecond = static_cast<double>(wakeupsBetween(before, after)) /
                               std::chrono::duration<double>(kIdlePeriod).count();
     browser.stop();
     return sample;

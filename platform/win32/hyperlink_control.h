@@ -1,0 +1,29 @@
+// The hyperlink label kind: its text centred in the colour of its state,
+// the program's hand cursor over it, the link opened when the left button
+// goes down on it.
+#pragma once
+
+#include "about/hyperlink_label.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/own_window.h"
+#include "platform/win32/unit.h"
+
+namespace qelvora::win32 {
+
+class HyperlinkControl : public OwnWindow, public Unit {
+public:
+    HyperlinkControl(HyperlinkSettings settings, std::string caption, HyperlinkLabel::Opener open);
+    bool create(HWND parent, const UnitDefinition& unit, const Rect& place, int id);
+    HWND unitWindow() const override { return hwnd(); }
+
+private:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void paint(HDC dc);
+    void repaintIf(bool changed);
+
+    HyperlinkLabel link_;
+    HyperlinkLabel::Opener open_;
+    GdiObject<HFONT> storedFont_;  // null: the default GUI font
+};
+
+}  // namespace qelvora::win32

@@ -1,0 +1,162 @@
+// The resources of the program file, read back from this test program, which
+// is built with the same resource script.
+#include "about/icon_file.h"
+#include "platform/win32/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qelvora::win32 {
+namespace {
+
+std::vector<std::uint8_t> versionInfo() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    DWORD ignored = 0;
+    std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(path, &ignored));
+    if (info.empty() || !GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data())) return {};
+    return info;
+}
+
+std::wstring versionString(std::vector<std::uint8_t>& info, const wchar_t* name) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\080404B0\\") + name;
+    if (!VerQueryValueW(info.data(), key.c_str(), &value, &length) || length == 0) return {};
+    return static_cast<const wchar_t*>(value);
+}
+
+TEST(VersionInformation, IsVersion1000InChinesePrcAndNamesTheProduct) {
+    std::vector<std::uint8_t> info = versionInfo();
+    ASSERT_FALSE(info.empty());
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    }* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                               &length));
+    ASSERT_EQ(length, sizeof(Translation));
+    EXPECT_EQ(translation->language, 0x0804);
+    EXPECT_EQ(translation->codePage, 1200);
+
+    for (const wchar_t* name : {L"FileDescription", L"ProductName", L"Comments"}) {
+        EXPECT_EQ(versionString(info, name), L"Qelvora") << name;
+    }
+    EXPECT_EQ(versionString(info, L"FileVersion"), L"1.0.0.0");
+    EXPECT_EQ(versionString(info, L"ProductVersion"), L"1.0.0.0");
+}
+
+#pragma pack(push, 2)
+struct GroupIconEntry {
+    BYTE width;
+    BYTE height;
+    BYTE colourCount;
+    BYTE reserved;
+    WORD planes;
+    WORD bitCount;
+    DWORD bytes;
+    WORD id;
+};
+struct GroupIconHeader {
+    WORD reserved;
+    WORD type;
+    WORD count;
+    GroupIconEntry entries[1];
+};
+#pragma pack(pop)
+
+std::span<const std::uint8_t> resource(const wchar_t* name, const wchar_t* type) {
+    const HMODULE module = GetModuleHandleW(nullptr);
+    const HRSRC found = FindResourceW(module, name, type);
+    if (found == nullptr) return {};
+    return {static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found))), SizeofResource(module, found)};
+}
+
+BOOL CALLBACK rememberFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR first) {
+    *reinterpret_cast<std::wstring*>(first) = IS_INTRESOURCE(name) ? L"#" : name;
+    return FALSE;
+}
+
+TEST(ProgramIcon, IsTheFirstIconGroupWithFive32BitImagesFromLargestToSmallest) {
+    std::wstring first;
+    EnumResourceNamesW(GetModuleHandleW(nullptr), RT_GROUP_ICON, rememberFirstName, reinterpret_cast<LONG_PTR>(&first));
+    EXPECT_EQ(first, kProgramIconName);
+
+    const auto group = resource(kProgramIconName, RT_GROUP_ICON);
+    ASSERT_GE(group.size(), sizeof(GroupIconHeader));
+    const auto* header = reinterpret_cast<const GroupIconHeader*>(group.data());
+    ASSERT_EQ(header->count, 5);
+    const int sizes[] = {128, 64, 48, 32, 16};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(header->entries[i].width, sizes[i]);
+        EXPECT_EQ(header->entries[i].height, sizes[i]);
+        EXPECT_EQ(header->entries[i].bitCount, 32);
+    }
+}
+
+TEST(ProgramIcon, PictureFileHoldsTheSameImagesByteForByte) {
+    const auto file = programIconFile();
+    EXPECT_EQ(file.size(), 99678u);
+    const std::vector<IconDirectoryEntry> directory = readIconDirectory(file);
+    const auto group = resource(kProgramIconName, RT_GROUP_ICON);
+    ASSERT_GE(group.size(), sizeof(GroupIconHeader));
+    const auto* header = reinterpret_cast<const GroupIconHeader*>(group.data());
+    ASSERT_EQ(directory.size(), header->count);
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        const auto image = resource(MAKEINTRESOURCEW(header->entries[i].id), RT_ICON);
+        ASSERT_EQ(image.size(), directory[i].bytes) << "image " << i;
+        EXPECT_EQ(std::memcmp(image.data(), file.data() + directory[i].offset, image.size()), 0) << "image " << i;
+    }
+}
+
+TEST(ProgramIcon, PictureBoxChoosesTheSmallestImage) {
+    const std::vector<IconDirectoryEntry> directory = readIconDirectory(programIconFile());
+    const std::optional<std::size_t> chosen = choosePictureImage(directory);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(directory[*chosen].width, 16);
+    EXPECT_EQ(directory[*chosen].height, 16);
+}
+
+TEST(ProgramIcon, LoadsAtTheSizesOfBothWindowIcons) {
+    for (int size : {32, 16}) {
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(programIcon(size), &info)) << size;
+        BITMAP colour{};
+        GetObjectW(info.hbmColor, sizeof(colour), &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmHeight, size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+}
+
+TEST(LinkCursor, HasItsHotSpotOnTheFingertip) {
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(linkCursor(), &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 6u);
+    EXPECT_EQ(info.yHotspot, 1u);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
+TEST(Manifest, AsksForVersion6OfTheCommonControls) {
+    const auto manifest = resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    const std::string text(manifest.begin(), manifest.end());
+    EXPECT_NE(text.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelvora::win32

@@ -1,0 +1,256 @@
+// The program on the Win32 toolkit: start-up geometry, and the About window
+// run as a modal dialog by the real message loop, driven by posted keys.
+#include "about/about_window.h"
+#include "app/main_window.h"
+#include "app/start.h"
+#include "platform/native_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace qelvora::win32 {
+namespace {
+
+constexpr int kAboutCommand = kFirstMenuCommandId + 16;  // 关于
+
+struct WindowSearch {
+    const wchar_t* caption;
+    HWND found;
+};
+
+BOOL CALLBACK matchCaption(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    if (wcscmp(text, search->caption) != 0) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The windows of this thread by caption: the tests may run beside others in the same Wine session.
+HWND threadWindow(const wchar_t* caption) {
+    WindowSearch search{caption, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), matchCaption, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+RECT frameOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// Steps run one by one from the message loop, a timer tick apart, so that
+// each sees the messages of the one before handled.
+class Script {
+public:
+    explicit Script(std::deque<std::function<void()>> steps) : steps_(std::move(steps)) {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 30, tick);
+    }
+    ~Script() {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    bool finished() const { return steps_.empty(); }
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (current_ == nullptr || current_->steps_.empty()) return;
+        auto step = std::move(current_->steps_.front());
+        current_->steps_.pop_front();
+        step();
+    }
+    static inline Script* current_ = nullptr;
+    std::deque<std::function<void()>> steps_;
+    UINT_PTR timer_ = 0;
+};
+
+void pressKey(HWND window, WPARAM key) {
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, 1 | 0xC0000000);
+}
+
+class QelvoraOnWin32 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        toolkit_->initialize(qelvoraWindows(), qelvoraHandlers());
+        ASSERT_TRUE(toolkit_->loadWindow(kMainWindow, {}, false));
+        main_ = threadWindow(L"Qelvora");
+        ASSERT_NE(main_, nullptr);
+        const HDC screen = GetDC(nullptr);
+        screenWidth_ = GetDeviceCaps(screen, HORZRES);
+        screenHeight_ = GetDeviceCaps(screen, VERTRES);
+        ReleaseDC(nullptr, screen);
+    }
+
+    std::unique_ptr<WindowToolkit> toolkit_ = createNativeToolkit(0, nullptr);
+    HWND main_ = nullptr;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
+};
+
+TEST_F(QelvoraOnWin32, MainWindowStartsVisibleAtTheTopLeftWithTheScreenWidth) {
+    const RECT frame = frameOf(main_);
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    EXPECT_EQ(frame.right, screenWidth_);
+    EXPECT_EQ(frame.bottom, screenHeight_ - 30);
+    EXPECT_TRUE(IsWindowVisible(main_));
+    EXPECT_EQ(toolkit_->geometry({kMainWindow, kWebViewUnit}, Geometry::Width), screenWidth_ - 8);
+    EXPECT_EQ(toolkit_->geometry({kMainWindow, kWebViewUnit}, Geometry::Height), screenHeight_ - 30 - 53);
+}
+
+TEST_F(QelvoraOnWin32, CaptionWritesReachTheNativeWindow) {
+    toolkit_->setCaption(kMainWindow, "Qelvora  - [淘宝排行]");
+    wchar_t caption[64] = {};
+    GetWindowTextW(main_, caption, 64);
+    EXPECT_STREQ(caption, L"Qelvora  - [\u6dd8\u5b9d\u6392\u884c]");
+}
+
+TEST_F(QelvoraOnWin32, SizeChangesOfTheNativeWindowResizeTheWebView) {
+    SetWindowPos(main_, nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(toolkit_->geometry({kMainWindow, kWebViewUnit}, Geometry::Width), 792);
+    EXPECT_EQ(toolkit_->geometry({kMainWindow, kWebViewUnit}, Geometry::Height), 547);
+}
+
+TEST_F(QelvoraOnWin32, EscapeLeavesTheMainWindowOpen) {
+    bool stillOpen = false;
+    Script script({[&] { pressKey(main_, VK_ESCAPE); },
+                   [&] {
+                       stillOpen = IsWindow(main_) && toolkit_->isOpen(kMainWindow);
+                       PostMessageW(main_, WM_CLOSE, 0, 0);
+                   }});
+    toolkit_->runMessageLoop();
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(toolkit_->isOpen(kMainWindow));
+    EXPECT_FALSE(IsWindow(main_));
+}
+
+class AboutDialog : public QelvoraOnWin32 {
+protected:
+    // Opens About from the menu, runs `whileOpen` once it is up, then `closing`; reports what it saw.
+    void run(const std::function<void(HWND about)>& whileOpen, const std::function<void(HWND about)>& close) {
+        Script script({[&] { PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kAboutCommand, 0), 0); },
+                       [&] {
+                           about_ = threadWindow(L"关于Qelvora");
+                           if (about_ != nullptr) whileOpen(about_);
+                       },
+                       [&] {
+                           if (about_ != nullptr) close(about_);
+                       },
+                       [&] {
+                           closedByThen_ = !toolkit_->isOpen(kAboutWindow) && !IsWindow(about_);
+                           mainEnabledAfter_ = IsWindowEnabled(main_) != FALSE;
+                           // A dialog left open would keep the loops running: close it first, then the program.
+                           if (about_ != nullptr && IsWindow(about_)) PostMessageW(about_, WM_CLOSE, 0, 0);
+                           PostMessageW(main_, WM_CLOSE, 0, 0);
+                       }});
+        toolkit_->runMessageLoop();
+        EXPECT_TRUE(script.finished());
+        ASSERT_NE(about_, nullptr) << "the About window did not open";
+    }
+
+    HWND about_ = nullptr;
+    bool closedByThen_ = false;
+    bool mainEnabledAfter_ = false;
+};
+
+TEST_F(AboutDialog, OpensCentredOwnedByAHiddenToolWindowWithTheButtonFocusedAndTheMainWindowDisabled) {
+    RECT frame{};
+    HWND owner = nullptr;
+    HWND focus = nullptr;
+    HWND button = nullptr;
+    HWND active = nullptr;
+    bool mainEnabled = true;
+    run(
+        [&](HWND about) {
+            frame = frameOf(about);
+            button = GetWindow(about, GW_CHILD);
+            owner = GetWindow(about, GW_OWNER);
+            focus = GetFocus();
+            active = GetActiveWindow();
+            mainEnabled = IsWindowEnabled(main_) != FALSE;
+        },
+        [](HWND about) { pressKey(GetFocus() != nullptr ? GetFocus() : about, VK_ESCAPE); });
+    EXPECT_EQ(frame.left, (screenWidth_ - 302) / 2);
+    EXPECT_EQ(frame.top, (screenHeight_ - 227) / 2);
+    EXPECT_EQ(frame.right - frame.left, 302);
+    EXPECT_EQ(frame.bottom - frame.top, 227);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_NE(owner, main_);
+    EXPECT_FALSE(IsWindowVisible(owner));
+    EXPECT_TRUE(GetWindowLongW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(focus, button) << "the OK button, first in tab order, has the focus";
+    EXPECT_EQ(active, about_);
+    EXPECT_FALSE(mainEnabled);
+    EXPECT_TRUE(closedByThen_);
+    EXPECT_TRUE(mainEnabledAfter_);
+}
+
+TEST_F(AboutDialog, ActivatingTheMainWindowActivatesItInstead) {
+    HWND activeAfter = nullptr;
+    run([&](HWND) { SetActiveWindow(main_); },
+        [&](HWND about) {
+            activeAfter = GetActiveWindow();
+            PostMessageW(about, WM_CLOSE, 0, 0);
+        });
+    EXPECT_EQ(activeAfter, about_);
+    EXPECT_TRUE(closedByThen_);
+}
+
+TEST_F(AboutDialog, EnterAndTabLeaveItOpenAndEscapeClosesIt) {
+    bool openAfterEnterAndTab = false;
+    HWND button = nullptr;
+    HWND focusAfterTab = nullptr;
+    run(
+        [&](HWND about) {
+            button = GetWindow(about, GW_CHILD);
+            pressKey(GetFocus(), VK_RETURN);
+            pressKey(GetFocus(), VK_TAB);
+        },
+        [&](HWND about) {
+            openAfterEnterAndTab = IsWindow(about) && toolkit_->isOpen(kAboutWindow);
+            focusAfterTab = GetFocus();
+            pressKey(focusAfterTab, VK_ESCAPE);
+        });
+    EXPECT_TRUE(openAfterEnterAndTab);
+    EXPECT_EQ(focusAfterTab, button) << "Tab keeps the focus on the only tab stop";
+    EXPECT_TRUE(closedByThen_);
+    EXPECT_TRUE(mainEnabledAfter_);
+}
+
+struct ClosingCase {
+    const char* name;
+    std::function<void(HWND about)> close;
+};
+void PrintTo(const ClosingCase& closing, std::ostream* out) { *out << closing.name; }
+
+class AboutClosing : public AboutDialog, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(AboutClosing, ClosesItAndEnablesTheMainWindowAgain) {
+    run([](HWND) {}, GetParam().close);
+    EXPECT_TRUE(closedByThen_);
+    EXPECT_TRUE(mainEnabledAfter_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AboutClosing,
+    ::testing::Values(ClosingCase{"SpaceOnTheButton", [](HWND about) { pressKey(GetWindow(about, GW_CHILD), VK_SPACE); }},
+                      ClosingCase{"ClickOnTheButton",
+                                  [](HWND about) {
+                                      PostMessageW(GetWindow(about, GW_CHILD), BM_CLICK, 0, 0);
+                                  }},
+                      ClosingCase{"CloseBox", [](HWND about) { PostMessageW(about, WM_CLOSE, 0, 0); }},
+                      ClosingCase{"WindowMenuClose",
+                                  [](HWND about) { PostMessageW(about, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qelvora::win32
