@@ -60,7 +60,7 @@ WindowDefinition aboutWindowDefinition() {
     window.units.push_back(unit(kSiteLinkUnit, {134, 148, 126, 13}, "", std::move(link)));
 
     LabelSettings productLabel;
-    productLabel.font = FontSpec{"黑体", 16, FontWeight::Normal, false, false, false};
+    productLabel.font = FontSettings{"黑体", 16, FontWeight::Normal, false, false, false};
     productLabel.textColour = Colour::rgb(0, 0, 0);
     productLabel.background = Colour::buttonFace();
     productLabel.horizontalAlignment = HorizontalAlignment::Left;

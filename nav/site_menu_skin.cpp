@@ -15,7 +15,7 @@ MenuSkinSettings siteMenuSkinSettings() {
     skin.separator = Colour::rgb(106, 140, 203);
     skin.text = Colour::rgb(0, 0, 0);
     skin.disabledText = Colour::rgb(141, 141, 141);
-    skin.font = FontSpec{"宋体", 12, FontWeight::Normal, false, false, false};
+    skin.font = FontSettings{"宋体", 12, FontWeight::Normal, false, false, false};
     return skin;
 }
 

@@ -36,14 +36,14 @@ enum class FontWeight : std::int32_t { Normal = 400, Bold = 700 };
 
 // A stored font: face name and character height in pixels (the LOGFONT height
 // is its negative).
-struct FontSpec {
+struct FontSettings {
     std::string face;
     std::int32_t pixelHeight = 0;
     FontWeight weight = FontWeight::Normal;
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontSettings&, const FontSettings&) = default;
 };
 
 // Event names a definition may bind.
@@ -82,7 +82,7 @@ struct MenuSkinSettings {
     Colour separator;
     Colour text;
     Colour disabledText;
-    FontSpec font;
+    FontSettings font;
 };
 
 struct WebBrowserSettings {};
@@ -91,7 +91,7 @@ enum class HorizontalAlignment { Left, Centre, Right };
 enum class VerticalAlignment { Top, Centre, Bottom };
 
 struct LabelSettings {
-    std::optional<FontSpec> font;  // none: the default GUI font
+    std::optional<FontSettings> font;  // none: the default GUI font
     Colour textColour = Colour::rgb(0, 0, 0);
     Colour background = Colour::buttonFace();
     HorizontalAlignment horizontalAlignment = HorizontalAlignment::Left;
@@ -109,7 +109,7 @@ struct HyperlinkSettings {
     Colour visitedColour;
     Colour hoverColour;
     Colour background = Colour::buttonFace();
-    std::optional<FontSpec> font;  // none: the default GUI font, not underlined
+    std::optional<FontSettings> font;  // none: the default GUI font, not underlined
 };
 
 enum class PictureResource { ProgramIcon };
@@ -122,7 +122,7 @@ struct PictureSettings {
 
 struct PushButtonSettings {
     bool isDefault = false;  // a default push button is clicked by Enter
-    std::optional<FontSpec> font;
+    std::optional<FontSettings> font;
 };
 
 // In the order of the alternatives of UnitSettings.

@@ -188,13 +188,13 @@ bool WindowToolkit::loadWindow(std::string_view name, std::string_view parent, b
         frame.left = (screen.width - frame.width) / 2;
         frame.top = (screen.height - frame.height) / 2;
     }
-    NativeWindowSpec spec{definition, frame, stored->caption, stored->unitPlaces, {}, dialogMode, std::nullopt};
+    NativeWindowPlan plan{definition, frame, stored->caption, stored->unitPlaces, {}, dialogMode, std::nullopt};
     for (std::size_t i = 0; i < definition.menu.size(); ++i) {
         const MenuEntryDefinition& entry = definition.menu[i];
-        spec.menu.push_back({kFirstMenuCommandId + static_cast<int>(i), entry.level, entry.text});
+        plan.menu.push_back({kFirstMenuCommandId + static_cast<int>(i), entry.level, entry.text});
     }
     if (!dialogMode && !parent.empty()) {
-        if (const LiveWindow* owner = findLive(parent)) spec.owner = owner->id;
+        if (const LiveWindow* owner = findLive(parent)) plan.owner = owner->id;
     }
 
     auto live = std::make_unique<LiveWindow>();
@@ -206,7 +206,7 @@ bool WindowToolkit::loadWindow(std::string_view name, std::string_view parent, b
     live->lastFrame = frame;
     const WindowId id = live->id;
     live_.push_back(std::move(live));
-    if (!createWindowImpl(id, spec)) {
+    if (!createWindowImpl(id, plan)) {
         live_.pop_back();
         return false;
     }

@@ -67,7 +67,7 @@ struct MenuCommand {
 };
 
 // Everything the native side needs to create a window and its units.
-struct NativeWindowSpec {
+struct NativeWindowPlan {
     const WindowDefinition& definition;
     Rect frame;                    // outer frame, screen coordinates
     std::string caption;
@@ -160,7 +160,7 @@ protected:
     virtual void setCurrentDirectoryImpl(const std::string& folder) = 0;
     virtual void* allocateImpl(std::size_t bytes) = 0;
     virtual void freeImpl(void* block) noexcept = 0;
-    virtual bool createWindowImpl(WindowId window, const NativeWindowSpec& spec) = 0;  // hidden, with its units
+    virtual bool createWindowImpl(WindowId window, const NativeWindowPlan& plan) = 0;  // hidden, with its units
     virtual void destroyWindowImpl(WindowId window) = 0;
     virtual Rect frameImpl(WindowId window) = 0;
     virtual void setFrameImpl(WindowId window, const Rect& frame) = 0;

@@ -20,7 +20,7 @@ std::string interfaceFontFamily() {
     return result;
 }
 
-PangoAttrList* fontAttributes(const std::optional<FontSpec>& font) {
+PangoAttrList* fontAttributes(const std::optional<FontSettings>& font) {
     PangoFontDescription* description = pango_font_description_new();
     if (font) {
         pango_font_description_set_family(description, (font->face + "," + kCjkFallbackFamilies).c_str());
@@ -62,7 +62,7 @@ void fillBackground(GtkWidget* widget, cairo_t* cr, const Colour& colour) {
     cairo_paint(cr);
 }
 
-PangoLayout* createTextLayout(GtkWidget* widget, const std::optional<FontSpec>& font) {
+PangoLayout* createTextLayout(GtkWidget* widget, const std::optional<FontSettings>& font) {
     PangoLayout* layout = gtk_widget_create_pango_layout(widget, nullptr);
     PangoAttrList* attributes = fontAttributes(font);
     pango_layout_set_attributes(layout, attributes);
@@ -70,7 +70,7 @@ PangoLayout* createTextLayout(GtkWidget* widget, const std::optional<FontSpec>& 
     return layout;
 }
 
-void setLabelFont(GtkWidget* label, const std::optional<FontSpec>& font) {
+void setLabelFont(GtkWidget* label, const std::optional<FontSettings>& font) {
     PangoAttrList* attributes = fontAttributes(font);
     gtk_label_set_attributes(GTK_LABEL(label), attributes);
     pango_attr_list_unref(attributes);

@@ -20,8 +20,8 @@ void setSourceColour(cairo_t* cr, const Colour& colour);
 // A layout in the stored font, or without one in the default GUI font: the
 // desktop's interface font at 12 pixels, the size the controls' places were
 // made for. The caller unrefs it.
-PangoLayout* createTextLayout(GtkWidget* widget, const std::optional<FontSpec>& font);
+PangoLayout* createTextLayout(GtkWidget* widget, const std::optional<FontSettings>& font);
 // The same font for a GtkLabel (a push button's caption).
-void setLabelFont(GtkWidget* label, const std::optional<FontSpec>& font);
+void setLabelFont(GtkWidget* label, const std::optional<FontSettings>& font);
 
 }  // namespace qelvora::gtk

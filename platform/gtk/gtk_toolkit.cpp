@@ -108,24 +108,24 @@ GtkWidget* GtkToolkit::createUnit(WindowId window, UnitIndex index, const UnitDe
     return nullptr;
 }
 
-bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spec) {
+bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     if (!displayOpen_) return false;
-    const WindowDefinition& definition = spec.definition;
+    const WindowDefinition& definition = plan.definition;
     auto created = std::make_unique<NativeWindow>();
     NativeWindow& native = *created;
     native.toolkit = this;
     native.id = id;
-    native.frame = spec.frame;
+    native.frame = plan.frame;
     native.enabled = definition.enabled;
     native.fixedFrame = !definition.resizableFrame;
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     native.window = window;
-    gtk_window_set_title(GTK_WINDOW(window), spec.caption.c_str());
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), spec.dialog || !definition.showInTaskbar);
+    gtk_window_set_title(GTK_WINDOW(window), plan.caption.c_str());
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), plan.dialog || !definition.showInTaskbar);
     gtk_window_set_keep_above(GTK_WINDOW(window), definition.alwaysOnTop);
-    std::optional<WindowId> owner = spec.owner;
-    if (spec.dialog) {
+    std::optional<WindowId> owner = plan.owner;
+    if (plan.dialog) {
         gtk_window_set_modal(GTK_WINDOW(window), TRUE);
         gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
         // Kept above the program's first window, as a dialog of the program.
@@ -143,9 +143,9 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spec) {
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window), column);
-    if (!spec.menu.empty()) {
+    if (!plan.menu.empty()) {
         GtkWidget* menuBar =
-            createMenuBar(spec.menu, [this, id](int commandId) { nativeMenuSelected(id, commandId); });
+            createMenuBar(plan.menu, [this, id](int commandId) { nativeMenuSelected(id, commandId); });
         gtk_box_pack_start(GTK_BOX(column), menuBar, FALSE, FALSE, 0);
         for (const UnitDefinition& unit : definition.units) {
             if (unit.kind() == UnitKind::MenuSkin) {
@@ -166,7 +166,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spec) {
         native.units.push_back(widget);
         if (widget == nullptr) continue;
         if (unit.kind() == UnitKind::WebBrowser && native.webView == nullptr) native.webView = widget;
-        gtk_widget_set_size_request(widget, spec.unitPlaces[i].width, spec.unitPlaces[i].height);
+        gtk_widget_set_size_request(widget, plan.unitPlaces[i].width, plan.unitPlaces[i].height);
         gtk_widget_set_sensitive(widget, unit.enabled);
         gtk_widget_set_can_focus(widget, unit.tabStop);
         if (unit.visible) gtk_widget_show(widget);
@@ -175,7 +175,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spec) {
     // A child added later lies above those before it, and the first unit lies on top.
     for (std::size_t i = native.units.size(); i-- > 0;) {
         if (native.units[i] != nullptr)
-            gtk_layout_put(GTK_LAYOUT(native.client), native.units[i], spec.unitPlaces[i].left, spec.unitPlaces[i].top);
+            gtk_layout_put(GTK_LAYOUT(native.client), native.units[i], plan.unitPlaces[i].left, plan.unitPlaces[i].top);
     }
     if (focus != nullptr) gtk_window_set_focus(GTK_WINDOW(window), focus);
     gtk_widget_show(native.client);
@@ -209,7 +209,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spec) {
     gdk_window_set_decorations(gdkWindow, decorations);
     gdk_window_set_functions(gdkWindow, functions);
     native.extents = requestFrameExtents(gdkWindow);
-    applyFrame(native, spec.frame);
+    applyFrame(native, plan.frame);
 
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), &native);
     g_signal_connect(window, "map-event", G_CALLBACK(onMap), &native);

@@ -24,7 +24,7 @@ protected:
     void setCurrentDirectoryImpl(const std::string& folder) override;
     void* allocateImpl(std::size_t bytes) override;
     void freeImpl(void* block) noexcept override;
-    bool createWindowImpl(WindowId window, const NativeWindowSpec& spec) override;
+    bool createWindowImpl(WindowId window, const NativeWindowPlan& plan) override;
     void destroyWindowImpl(WindowId window) override;
     Rect frameImpl(WindowId window) override;
     void setFrameImpl(WindowId window, const Rect& frame) override;

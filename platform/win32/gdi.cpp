@@ -11,7 +11,7 @@ COLORREF colourRef(const Colour& colour) {
     return RGB(colour.red, colour.green, colour.blue);
 }
 
-GdiObject<HFONT> createFont(const FontSpec& font, BYTE quality) {
+GdiObject<HFONT> createFont(const FontSettings& font, BYTE quality) {
     LOGFONTW description{};
     description.lfHeight = -font.pixelHeight;
     description.lfWeight = static_cast<LONG>(font.weight);

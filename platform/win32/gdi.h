@@ -21,7 +21,7 @@ using GdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDelete
 
 // A font from its stored description, with the character set, pitch and
 // precisions left to their defaults.
-GdiObject<HFONT> createFont(const FontSpec& font, BYTE quality);
+GdiObject<HFONT> createFont(const FontSettings& font, BYTE quality);
 
 // Selects an object into a device context for the lifetime of this value.
 class Selection {

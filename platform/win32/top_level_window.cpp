@@ -46,27 +46,27 @@ TopLevelWindow::~TopLevelWindow() {
     destroy();
 }
 
-bool TopLevelWindow::create(const NativeWindowSpec& spec, HWND owner) {
-    const WindowDefinition& definition = spec.definition;
-    requestedFrame_ = spec.frame;
+bool TopLevelWindow::create(const NativeWindowPlan& plan, HWND owner) {
+    const WindowDefinition& definition = plan.definition;
+    requestedFrame_ = plan.frame;
     background_ = definition.background;
     const DWORD exStyle = definition.alwaysOnTop ? WS_EX_TOPMOST : 0;
-    const std::wstring caption = widen(spec.caption);
-    const HMENU menu = createMenuBar(spec.menu);
-    if (!OwnWindow::create(kTopLevelClass, exStyle, windowStyle(definition), caption.c_str(), spec.frame, owner,
+    const std::wstring caption = widen(plan.caption);
+    const HMENU menu = createMenuBar(plan.menu);
+    if (!OwnWindow::create(kTopLevelClass, exStyle, windowStyle(definition), caption.c_str(), plan.frame, owner,
                            menu)) {
         if (menu != nullptr) DestroyMenu(menu);
         return false;
     }
     // The frame is exactly the one asked for, whatever the system made of it.
-    if (frame() != spec.frame) setFrame(spec.frame);
+    if (frame() != plan.frame) setFrame(plan.frame);
 
     if (definition.showsProgramIcon) {
         SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(programIcon(32)));
         SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(programIcon(16)));
     }
     for (std::size_t i = 0; i < definition.units.size(); ++i) {
-        if (!createUnit(definition.units[i], spec.unitPlaces[i], static_cast<UnitIndex>(i))) return false;
+        if (!createUnit(definition.units[i], plan.unitPlaces[i], static_cast<UnitIndex>(i))) return false;
     }
     return true;
 }

@@ -1,4 +1,4 @@
-// A top-level window built from its NativeWindowSpec, with its menu bar and units.
+// A top-level window built from its NativeWindowPlan, with its menu bar and units.
 // It reports what happens to it through WindowEvents and leaves every
 // decision to the toolkit.
 #pragma once
@@ -38,7 +38,7 @@ public:
     ~TopLevelWindow() override;
 
     // Hidden, with its menu and units; false if the window or a unit cannot be made.
-    bool create(const NativeWindowSpec& spec, HWND owner);
+    bool create(const NativeWindowPlan& plan, HWND owner);
 
     // Before the native window exists, the frame it is being created with.
     Rect frame() const;

@@ -70,17 +70,17 @@ void* Win32Toolkit::allocateImpl(std::size_t bytes) { return HeapAlloc(GetProces
 
 void Win32Toolkit::freeImpl(void* block) noexcept { HeapFree(GetProcessHeap(), 0, block); }
 
-bool Win32Toolkit::createWindowImpl(WindowId window, const NativeWindowSpec& spec) {
+bool Win32Toolkit::createWindowImpl(WindowId window, const NativeWindowPlan& plan) {
     HWND owner = nullptr;
-    if (spec.dialog) {
+    if (plan.dialog) {
         owner = host_ ? host_->hwnd() : nullptr;
-    } else if (spec.owner) {
-        if (const TopLevelWindow* ownerWindow = find(*spec.owner)) owner = ownerWindow->hwnd();
+    } else if (plan.owner) {
+        if (const TopLevelWindow* ownerWindow = find(*plan.owner)) owner = ownerWindow->hwnd();
     }
     // Known before the native window exists, since creating it already reports its frame.
     auto& created = windows_[window];
     created = std::make_unique<TopLevelWindow>(static_cast<WindowEvents&>(*this), window);
-    if (created->create(spec, owner)) return true;
+    if (created->create(plan, owner)) return true;
     windows_.erase(window);
     return false;
 }

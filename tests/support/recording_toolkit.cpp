@@ -104,20 +104,20 @@ void RecordingToolkit::freeImpl(void* block) noexcept {
     std::free(block);
 }
 
-bool RecordingToolkit::createWindowImpl(WindowId id, const NativeWindowSpec& spec) {
-    const WindowDefinition& definition = spec.definition;
+bool RecordingToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
+    const WindowDefinition& definition = plan.definition;
     if (uncreatableWindows.contains(definition.name)) return false;
     NativeWindow window;
     window.name = definition.name;
-    window.frame = spec.frame;
-    window.unitPlaces = spec.unitPlaces;
+    window.frame = plan.frame;
+    window.unitPlaces = plan.unitPlaces;
     for (const UnitDefinition& unit : definition.units) window.unitNames.push_back(unit.name);
-    window.menu = spec.menu;
-    window.caption = spec.caption;
-    window.dialog = spec.dialog;
+    window.menu = plan.menu;
+    window.caption = plan.caption;
+    window.dialog = plan.dialog;
     window.enabled = definition.enabled;
     windows_[id] = std::move(window);
-    log.push_back("create " + definition.name + " " + describe(spec.frame));
+    log.push_back("create " + definition.name + " " + describe(plan.frame));
     return true;
 }
 

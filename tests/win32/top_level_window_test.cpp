@@ -34,13 +34,13 @@ struct RecordingEvents final : WindowEvents {
 
 constexpr WindowId kWindowId = 7;
 
-NativeWindowSpec specOf(const WindowDefinition& definition, bool dialog) {
-    NativeWindowSpec spec{definition, definition.place, definition.caption, {}, {}, dialog, std::nullopt};
-    for (const UnitDefinition& unit : definition.units) spec.unitPlaces.push_back(unit.place);
+NativeWindowPlan planOf(const WindowDefinition& definition, bool dialog) {
+    NativeWindowPlan plan{definition, definition.place, definition.caption, {}, {}, dialog, std::nullopt};
+    for (const UnitDefinition& unit : definition.units) plan.unitPlaces.push_back(unit.place);
     for (std::size_t i = 0; i < definition.menu.size(); ++i)
-        spec.menu.push_back({kFirstMenuCommandId + static_cast<int>(i), definition.menu[i].level,
+        plan.menu.push_back({kFirstMenuCommandId + static_cast<int>(i), definition.menu[i].level,
                              definition.menu[i].text});
-    return spec;
+    return plan;
 }
 
 UnitIndex indexOf(const WindowDefinition& definition, std::string_view unit) {
@@ -91,7 +91,7 @@ public:
 
 class MainWindowNative : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(window_.create(specOf(definition_, false), nullptr)); }
+    void SetUp() override { ASSERT_TRUE(window_.create(planOf(definition_, false), nullptr)); }
 
     OleInitialized ole_;
     const WindowDefinition definition_ = mainWindowDefinition();
@@ -231,7 +231,7 @@ protected:
     void SetUp() override {
         owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
-        ASSERT_TRUE(window_.create(specOf(definition_, true), owner_));
+        ASSERT_TRUE(window_.create(planOf(definition_, true), owner_));
     }
     void TearDown() override { DestroyWindow(owner_); }
 
