@@ -352,7 +352,9 @@ void WindowToolkit::navigate(UnitRef webView, std::string_view address) {
 DisplayMode WindowToolkit::displayMode() { return displayModeImpl(); }
 
 TextBuffer WindowToolkit::allocateText(std::size_t bytes) {
-    void* block = allocateImpl(bytes);
+    // An empty request still gets a block of its own: some allocators answer
+    // a request for nothing with null, which is not a failure.
+    void* block = allocateImpl(bytes == 0 ? 1 : bytes);
     if (block == nullptr) fatalError("分配 " + std::to_string(bytes) + " 字节内存失败!");
     return TextBuffer(*this, static_cast<char*>(block), bytes);
 }

@@ -94,7 +94,8 @@ void RecordingToolkit::setCurrentDirectoryImpl(const std::string& folder) {
 
 void* RecordingToolkit::allocateImpl(std::size_t bytes) {
     if (largestAllocation && bytes > *largestAllocation) return nullptr;
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    // As some allocators do, a request for nothing gets null.
+    void* block = bytes == 0 ? nullptr : std::malloc(bytes);
     if (block != nullptr) ++liveAllocations;
     return block;
 }

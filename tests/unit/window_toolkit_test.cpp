@@ -344,6 +344,7 @@ TEST_F(ToolkitTest, TextBuffersComeFromThePlatformAndGoBack) {
         EXPECT_EQ(tk.liveAllocations, 1u);
         TextBuffer moved = std::move(buffer);
         EXPECT_EQ(tk.liveAllocations, 1u);
+        EXPECT_NO_THROW(tk.allocateText(0)) << "an empty text is no failure";
     }
     EXPECT_EQ(tk.liveAllocations, 0u);
 }
