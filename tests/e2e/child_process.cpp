@@ -74,6 +74,11 @@ ChildProcess::ChildProcess(const Command& command) {
     if (command.captureOutput && pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
+    int errors = -1;
+    if (!command.errorFile.empty()) {
+        errors = open(command.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errors < 0) throw std::runtime_error(command.errorFile.string() + ": " + std::strerror(errno));
+    }
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -88,13 +93,18 @@ ChildProcess::ChildProcess(const Command& command) {
         } else if (command.quiet) {
             dup2(nothing, STDOUT_FILENO);
         }
-        if (command.quiet) dup2(nothing, STDERR_FILENO);
+        if (errors >= 0) {
+            dup2(errors, STDERR_FILENO);
+        } else if (command.quiet) {
+            dup2(nothing, STDERR_FILENO);
+        }
         dup2(nothing, STDIN_FILENO);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     // Also from here, so that a kill of the group cannot come before the child made it.
     setpgid(pid_, pid_);
+    if (errors >= 0) close(errors);
     if (command.captureOutput) {
         close(output[1]);
         reader_ = std::thread([this, fd = output[0]] { readOutput(fd); });

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -22,8 +23,9 @@ struct Command {
     std::vector<std::string> argv;  // argv[0] is a path or a name looked up in PATH
     // Variables to set (or, with no value, to remove) on top of this process's environment.
     std::map<std::string, std::optional<std::string>> environment;
-    bool captureOutput = false;  // stdout into lines(); otherwise inherited
-    bool quiet = false;          // stdout (unless captured) and stderr to /dev/null
+    bool captureOutput = false;         // stdout into lines(); otherwise inherited
+    bool quiet = false;                 // stdout (unless captured) and stderr to /dev/null
+    std::filesystem::path errorFile{};  // when given, stderr into this file instead
 };
 
 struct ExitStatus {

@@ -170,6 +170,11 @@ bool XConnection::hasState(Window window, const char* state) {
     return std::find(states.begin(), states.end(), static_cast<long>(atom(state))) != states.end();
 }
 
+bool XConnection::hasType(Window window, const char* type) {
+    const std::vector<long> types = cardinals(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    return std::find(types.begin(), types.end(), static_cast<long>(atom(type))) != types.end();
+}
+
 std::optional<Rect> XConnection::clientRect(Window window) {
     Window rootOfWindow, child;
     int x, y, screenX, screenY;

@@ -85,6 +85,7 @@ public:
     std::optional<long> pid(Window window);          // _NET_WM_PID
     std::optional<FrameExtents> frameExtents(Window window);
     bool hasState(Window window, const char* state);  // in _NET_WM_STATE
+    bool hasType(Window window, const char* type);    // in _NET_WM_WINDOW_TYPE
 
     // Geometry in screen coordinates: the client window, and with the frame
     // the window manager put around it.

@@ -1,0 +1,243 @@
+// The real box of a fatal run-time error, as the GTK toolkit shows it, and its
+// text on stderr when there is no display; either way the process then ends
+// with exit code -1, which the system reports as 255. The probe starts like
+// the program and then stops at once with the message it is given.
+#include "qelvora_test.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace qelvora::e2e {
+namespace {
+
+constexpr int kFatalExitStatus = 255;
+
+// The red of the error icon's disc; its white bar and shading fall outside.
+constexpr Rgb kErrorIconRed{200, 20, 20};
+constexpr int kErrorIconTolerance = 40;
+// The icon is drawn at the dialog size, 48 pixels, the disc a little smaller.
+constexpr int kErrorIconMinimum = 36;
+constexpr int kErrorIconMaximum = 56;
+
+struct Message {
+    const char* name;
+    std::string text;
+};
+
+std::ostream& operator<<(std::ostream& out, const Message& message) { return out << message.name; }
+
+// Long enough to be wrapped over many lines; a text cut anywhere differs from it.
+std::string longMessage() {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += i % 100 == 99 ? "终。" : "长句";
+    return text;  // 2000 characters
+}
+
+const Message kShortMessage{"Short", "载入测试数据失败 (code 42)"};
+const Message kLongMessage{"TwoThousandCharacters", longMessage()};
+
+// What the box says, as a terminal shows it: the lines without their carriage returns.
+std::string terminalText(const std::string& message) { return "运行时出错!\n\n错误信息：" + message + "\n"; }
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+int countPixels(const Screenshot& shot, const Rect& area, const std::function<bool(const Rgb&)>& matches) {
+    int count = 0;
+    for (int y = std::max(area.y, 0); y < std::min(area.bottom(), shot.height()); ++y) {
+        for (int x = std::max(area.x, 0); x < std::min(area.right(), shot.width()); ++x) {
+            if (matches(shot.at(x, y))) ++count;
+        }
+    }
+    return count;
+}
+
+// The box's client area shows the error icon at its left, a disc filling
+// most of its square, and text right of it.
+testing::AssertionResult showsIconAndText(const Screenshot& shot, const Rect& client) {
+    const std::optional<Rect> icon = shot.boundingBoxOf(kErrorIconRed, kErrorIconTolerance, client);
+    if (!icon) return testing::AssertionFailure() << "no red of the error icon in the box at " << client;
+    if (icon->width < kErrorIconMinimum || icon->width > kErrorIconMaximum || icon->height < kErrorIconMinimum ||
+        icon->height > kErrorIconMaximum) {
+        return testing::AssertionFailure() << "the red in the box is not the size of the error icon: " << *icon;
+    }
+    if (icon->right() > client.x + client.width / 3) {
+        return testing::AssertionFailure() << "the red in the box is not at its left: " << *icon;
+    }
+    const int red = countPixels(shot, *icon, [](const Rgb& pixel) {
+        return near(pixel, kErrorIconRed, kErrorIconTolerance);
+    });
+    if (red * 2 < icon->width * icon->height) {
+        return testing::AssertionFailure() << "the red at " << *icon << " is no disc: " << red << " pixels";
+    }
+    // Beside the icon, well above the button and its label.
+    const Rect besideIcon{icon->right(), icon->y, client.right() - icon->right(), icon->height};
+    const int dark = countPixels(shot, besideIcon, [](const Rgb& pixel) {
+        return pixel.red < 100 && pixel.green < 100 && pixel.blue < 100;
+    });
+    // A short line of text alone has a few hundred.
+    if (dark < 100) return testing::AssertionFailure() << "no text beside the icon: " << dark << " dark pixels";
+    return testing::AssertionSuccess();
+}
+
+// The probe on the virtual screen, and its box once it shows.
+class FatalErrorBox : public testing::Test {
+protected:
+    static XConnection& x() { return desktop().x(); }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".ppm";
+            for (char& c : name) {
+                if (c == '/') c = '_';
+            }
+            x().screenshot().save(name);
+            std::cerr << "screenshot of the failure: " << name << "\n";
+        }
+        probe_.reset();
+    }
+
+    // Starts the probe and waits until the window manager shows its window.
+    void showBox(const std::string& message) {
+        probe_ = std::make_unique<ChildProcess>(Command{{QELVORA_FATAL_PROBE_PATH, message},
+                                                        {{"DISPLAY", desktop().displayName()},
+                                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                                         {"NO_AT_BRIDGE", "1"}},
+                                                        false,
+                                                        false});
+        const bool shown = waitUntil(
+            [&] {
+                for (Window window : x().clientList()) {
+                    if (x().pid(window) == probe_->pid()) box_ = window;
+                }
+                return box_ != None || !probe_->running();
+            },
+            kStartTimeout);
+        ASSERT_TRUE(shown && box_ != None) << "the probe showed no window; it is "
+                                           << (probe_->running() ? "still running" : "gone");
+    }
+
+    testing::AssertionResult becomesActive() {
+        if (waitUntil([&] { return x().activeWindow() == box_; }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the box did not get the focus";
+    }
+
+    std::unique_ptr<ChildProcess> probe_;
+    Window box_ = None;
+};
+
+class FatalErrorBoxTest : public FatalErrorBox, public testing::WithParamInterface<Message> {};
+
+TEST_P(FatalErrorBoxTest, ShowsAModalErrorDialogWithTheMessageAndWaitsForTheUser) {
+    ASSERT_NO_FATAL_FAILURE(showBox(GetParam().text));
+    EXPECT_EQ(x().name(box_), "错误");
+    EXPECT_TRUE(x().hasType(box_, "_NET_WM_WINDOW_TYPE_DIALOG"));
+    EXPECT_TRUE(x().hasState(box_, "_NET_WM_STATE_MODAL"));
+    // Painted a little after it is mapped.
+    testing::AssertionResult painted = testing::AssertionFailure();
+    waitUntil(
+        [&] {
+            const std::optional<Rect> client = x().clientRect(box_);
+            painted = client ? showsIconAndText(x().screenshot(), *client)
+                             : testing::AssertionFailure() << "the box is gone";
+            return static_cast<bool>(painted);
+        },
+        kUiTimeout);
+    EXPECT_TRUE(painted);
+    EXPECT_FALSE(waitUntil([&] { return !probe_->running(); }, kQuietPeriod)) << "it ended without an answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, FatalErrorBoxTest, testing::Values(kShortMessage, kLongMessage),
+                         [](const testing::TestParamInfo<Message>& info) { return info.param.name; });
+
+enum class Answer { Enter, ClickOnTheButton, Escape, CloseRequest };
+
+struct WayToAnswer {
+    const char* name;
+    Answer answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const WayToAnswer& way) { return out << way.name; }
+
+class FatalErrorAnswerTest : public FatalErrorBox, public testing::WithParamInterface<WayToAnswer> {};
+
+TEST_P(FatalErrorAnswerTest, EndsTheProcessWithExitStatus255) {
+    ASSERT_NO_FATAL_FAILURE(showBox(kShortMessage.text));
+    switch (GetParam().answer) {
+        case Answer::Enter:
+            ASSERT_TRUE(becomesActive());
+            x().pressKeys({XK_Return});
+            break;
+        case Answer::ClickOnTheButton: {
+            // The OK button spans the bottom of the box.
+            const std::optional<Rect> client = x().clientRect(box_);
+            ASSERT_TRUE(client) << "the box is gone";
+            ASSERT_TRUE(becomesActive());
+            x().click(client->x + client->width / 2, client->bottom() - 12);
+            break;
+        }
+        case Answer::Escape:
+            ASSERT_TRUE(becomesActive());
+            x().pressKeys({XK_Escape});
+            break;
+        case Answer::CloseRequest:
+            x().requestClose(box_);
+            break;
+    }
+    const std::optional<ExitStatus> status = probe_->waitForExit(kUiTimeout);
+    ASSERT_TRUE(status) << "the probe is still running";
+    EXPECT_EQ(*status, kFatalExitStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FatalErrorAnswerTest,
+                         testing::Values(WayToAnswer{"Enter", Answer::Enter},
+                                         WayToAnswer{"ClickOnTheButton", Answer::ClickOnTheButton},
+                                         WayToAnswer{"Escape", Answer::Escape},
+                                         WayToAnswer{"CloseRequest", Answer::CloseRequest}),
+                         [](const testing::TestParamInfo<WayToAnswer>& info) { return info.param.name; });
+
+// With no display to show a box on, the text goes to stderr and the process
+// ends at once. The real program meets its error when its first window cannot
+// be made.
+struct RunWithoutDisplay {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const RunWithoutDisplay& run) { return out << run.name; }
+
+class FatalErrorWithoutDisplayTest : public testing::TestWithParam<RunWithoutDisplay> {};
+
+TEST_P(FatalErrorWithoutDisplayTest, PrintsTheTextOnStderrAndExitsWithStatus255) {
+    const std::filesystem::path errors = desktop().scratch() / (std::string(GetParam().name) + ".stderr");
+    ChildProcess process(Command{GetParam().argv,
+                                 {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                                 true,
+                                 false,
+                                 errors});
+    const std::optional<ExitStatus> status = process.waitForExit(kUiTimeout);
+    ASSERT_TRUE(status) << "it is still running";
+    EXPECT_EQ(*status, kFatalExitStatus);
+    process.stop();  // the output read to its end
+    EXPECT_EQ(process.lineCount(), 0U) << "it wrote on stdout";
+    EXPECT_EQ(readFile(errors), terminalText(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FatalErrorWithoutDisplayTest,
+    testing::Values(
+        RunWithoutDisplay{"ProbeShortMessage", {QELVORA_FATAL_PROBE_PATH, kShortMessage.text}, kShortMessage.text},
+        RunWithoutDisplay{"ProbeLongMessage", {QELVORA_FATAL_PROBE_PATH, kLongMessage.text}, kLongMessage.text},
+        RunWithoutDisplay{"Qelvora", {QELVORA_PROGRAM_PATH}, "载入启动窗口失败"}),
+    [](const testing::TestParamInfo<RunWithoutDisplay>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qelvora::e2e
