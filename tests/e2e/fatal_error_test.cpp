@@ -3,6 +3,7 @@
 // with exit code -1, which the system reports as 255. The probe starts like
 // the program and then stops at once with the message it is given.
 #include "qelvora_test.h"
+#include "support/fatal_messages.h"
 
 #include <algorithm>
 #include <fstream>
@@ -28,15 +29,8 @@ struct Message {
 
 std::ostream& operator<<(std::ostream& out, const Message& message) { return out << message.name; }
 
-// Long enough to be wrapped over many lines; a text cut anywhere differs from it.
-std::string longMessage() {
-    std::string text;
-    for (int i = 0; i < 1000; ++i) text += i % 100 == 99 ? "终。" : "长句";
-    return text;  // 2000 characters
-}
-
-const Message kShortMessage{"Short", "载入测试数据失败 (code 42)"};
-const Message kLongMessage{"TwoThousandCharacters", longMessage()};
+const Message kShortMessage{"Short", qelvora::kShortFatalMessage};
+const Message kLongMessage{"TwoThousandCharacters", qelvora::longFatalMessage()};
 
 // What the box says, as a terminal shows it: the lines without their carriage returns.
 std::string terminalText(const std::string& message) { return "运行时出错!\n\n错误信息：" + message + "\n"; }
@@ -92,15 +86,7 @@ protected:
     static XConnection& x() { return desktop().x(); }
 
     void TearDown() override {
-        if (HasFailure()) {
-            const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".ppm";
-            for (char& c : name) {
-                if (c == '/') c = '_';
-            }
-            x().screenshot().save(name);
-            std::cerr << "screenshot of the failure: " << name << "\n";
-        }
+        saveScreenshotOfFailure();
         probe_.reset();
     }
 

@@ -105,15 +105,20 @@ void QelvoraTest::SetUp() {
     if (!clean) startProgram();
 }
 
-void QelvoraTest::TearDown() {
-    if (!HasFailure()) return;
+void saveScreenshotOfFailure() {
+    if (!testing::Test::HasFailure()) return;
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".ppm";
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    x().screenshot().save(name);
+    desktop().x().screenshot().save(name);
     std::cerr << "screenshot of the failure: " << name << "\n";
+}
+
+void QelvoraTest::TearDown() {
+    if (!HasFailure()) return;
+    saveScreenshotOfFailure();
     stopProgram();
 }
 

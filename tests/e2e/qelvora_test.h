@@ -73,6 +73,10 @@ private:
 
 Desktop& desktop();  // the one registered by the test program's main
 
+// Saves a screenshot named after the running test, when it has failed, for
+// looking at the failure.
+void saveScreenshotOfFailure();
+
 class QelvoraTest : public testing::Test {
 protected:
     static void TearDownTestSuite();

@@ -3,6 +3,7 @@
 // message it is given. Its box is read and answered from here, another
 // process, as a user's tool would; the probe then ends with exit code -1.
 #include "platform/win32/text_conversion.h"
+#include "support/fatal_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,8 @@ struct Message {
 };
 void PrintTo(const Message& message, std::ostream* out) { *out << message.name; }
 
-// Long enough to be wrapped over many lines; a text cut anywhere differs from it.
-std::string longMessage() {
-    std::string text;
-    for (int i = 0; i < 1000; ++i) text += i % 100 == 99 ? "终。" : "长句";
-    return text;  // 2000 characters
-}
-
-const Message kShortMessage{"Short", "载入测试数据失败 (code 42)"};
-const Message kLongMessage{"TwoThousandCharacters", longMessage()};
+const Message kShortMessage{"Short", qelvora::kShortFatalMessage};
+const Message kLongMessage{"TwoThousandCharacters", qelvora::longFatalMessage()};
 
 std::wstring probePath() {
     std::wstring path(MAX_PATH, L'\0');
