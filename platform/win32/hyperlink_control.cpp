@@ -15,25 +15,12 @@ const WindowClass kHyperlinkClass{L"QelvoraHyperlink", CS_DBLCLKS};
 }  // namespace
 
 HyperlinkControl::HyperlinkControl(HyperlinkSettings settings, std::string caption, HyperlinkLabel::Opener open)
-    : link_(std::move(settings), std::move(caption)), open_(std::move(open)) {
+    : PaintedControl(kHyperlinkClass), link_(std::move(settings), std::move(caption)), open_(std::move(open)) {
     if (link_.settings().font) storedFont_ = createFont(*link_.settings().font, PROOF_QUALITY);
-}
-
-bool HyperlinkControl::create(HWND parent, const UnitDefinition& unit, const Rect& place, int id) {
-    return OwnWindow::create(kHyperlinkClass, 0, unitStyle(unit), nullptr, place, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
 }
 
 LRESULT HyperlinkControl::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_ERASEBKGND: return 1;  // the paint fills the whole client area
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            paint(BeginPaint(hwnd(), &ps));
-            EndPaint(hwnd(), &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT: paint(reinterpret_cast<HDC>(wParam)); return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) != HTCLIENT) break;
             SetCursor(linkCursor());
@@ -50,7 +37,7 @@ LRESULT HyperlinkControl::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
         case WM_LBUTTONDBLCLK: repaintIf(link_.buttonPressed(2, open_)); return 0;
         default: break;
     }
-    return OwnWindow::handleMessage(message, wParam, lParam);
+    return PaintedControl::handleMessage(message, wParam, lParam);
 }
 
 void HyperlinkControl::repaintIf(bool changed) {

@@ -5,20 +5,17 @@
 
 #include "about/hyperlink_label.h"
 #include "platform/win32/gdi.h"
-#include "platform/win32/own_window.h"
-#include "platform/win32/unit.h"
+#include "platform/win32/painted_control.h"
 
 namespace qelvora::win32 {
 
-class HyperlinkControl : public OwnWindow, public Unit {
+class HyperlinkControl : public PaintedControl {
 public:
     HyperlinkControl(HyperlinkSettings settings, std::string caption, HyperlinkLabel::Opener open);
-    bool create(HWND parent, const UnitDefinition& unit, const Rect& place, int id);
-    HWND unitWindow() const override { return hwnd(); }
 
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void paint(HDC dc);
+    void paint(HDC dc) override;
     void repaintIf(bool changed);
 
     HyperlinkLabel link_;

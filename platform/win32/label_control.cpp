@@ -14,27 +14,8 @@ const WindowClass kLabelClass{L"QelvoraLabel"};
 }  // namespace
 
 LabelControl::LabelControl(LabelSettings settings, std::string text)
-    : settings_(std::move(settings)), text_(std::move(text)) {
+    : PaintedControl(kLabelClass), settings_(std::move(settings)), text_(std::move(text)) {
     if (settings_.font) storedFont_ = createFont(*settings_.font, PROOF_QUALITY);
-}
-
-bool LabelControl::create(HWND parent, const UnitDefinition& unit, const Rect& place, int id) {
-    return OwnWindow::create(kLabelClass, 0, unitStyle(unit), nullptr, place, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
-}
-
-LRESULT LabelControl::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_ERASEBKGND: return 1;  // the paint fills the whole client area
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            paint(BeginPaint(hwnd(), &ps));
-            EndPaint(hwnd(), &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT: paint(reinterpret_cast<HDC>(wParam)); return 0;
-        default: return OwnWindow::handleMessage(message, wParam, lParam);
-    }
 }
 
 void LabelControl::paint(HDC dc) {

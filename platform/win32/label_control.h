@@ -3,22 +3,18 @@
 #pragma once
 
 #include "platform/win32/gdi.h"
-#include "platform/win32/own_window.h"
-#include "platform/win32/unit.h"
+#include "platform/win32/painted_control.h"
 
 #include <string>
 
 namespace qelvora::win32 {
 
-class LabelControl : public OwnWindow, public Unit {
+class LabelControl : public PaintedControl {
 public:
     LabelControl(LabelSettings settings, std::string text);
-    bool create(HWND parent, const UnitDefinition& unit, const Rect& place, int id);
-    HWND unitWindow() const override { return hwnd(); }
 
 private:
-    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void paint(HDC dc);
+    void paint(HDC dc) override;
 
     LabelSettings settings_;
     std::string text_;

@@ -25,30 +25,11 @@ HICON chosenIcon(std::span<const std::uint8_t> file) {
 }  // namespace
 
 PictureControl::PictureControl(PictureSettings settings, std::span<const std::uint8_t> iconFile)
-    : settings_(std::move(settings)), icon_(chosenIcon(iconFile)) {}
+    : PaintedControl(kPictureClass), settings_(std::move(settings)), icon_(chosenIcon(iconFile)) {}
 
 PictureControl::~PictureControl() {
     destroy();
     if (icon_ != nullptr) DestroyIcon(icon_);
-}
-
-bool PictureControl::create(HWND parent, const UnitDefinition& unit, const Rect& place, int id) {
-    return OwnWindow::create(kPictureClass, 0, unitStyle(unit), nullptr, place, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
-}
-
-LRESULT PictureControl::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_ERASEBKGND: return 1;  // the paint fills the whole client area
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            paint(BeginPaint(hwnd(), &ps));
-            EndPaint(hwnd(), &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT: paint(reinterpret_cast<HDC>(wParam)); return 0;
-        default: return OwnWindow::handleMessage(message, wParam, lParam);
-    }
 }
 
 void PictureControl::paint(HDC dc) {

@@ -2,25 +2,21 @@
 // image the portable rules choose, stretched over its client area.
 #pragma once
 
-#include "platform/win32/own_window.h"
-#include "platform/win32/unit.h"
+#include "platform/win32/painted_control.h"
 
 #include <cstdint>
 #include <span>
 
 namespace qelvora::win32 {
 
-class PictureControl : public OwnWindow, public Unit {
+class PictureControl : public PaintedControl {
 public:
     // `iconFile` must outlive the control; an unreadable file shows only the background.
     PictureControl(PictureSettings settings, std::span<const std::uint8_t> iconFile);
     ~PictureControl() override;
-    bool create(HWND parent, const UnitDefinition& unit, const Rect& place, int id);
-    HWND unitWindow() const override { return hwnd(); }
 
 private:
-    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void paint(HDC dc);
+    void paint(HDC dc) override;
 
     PictureSettings settings_;
     HICON icon_ = nullptr;
