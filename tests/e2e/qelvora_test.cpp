@@ -55,6 +55,25 @@ void Desktop::startAll() {
     displayName_ = ":" + *number;
     x_ = std::make_unique<XConnection>(displayName_);
 
+    // A session bus of the tests' own, put into this process's environment so
+    // that everything the tests start finds it: a program that finds none
+    // autolaunches one, which outlives the tests. The services it starts, the
+    // accessibility bus among them, stay in its process group and end with it;
+    // their sockets go into the scratch folder, apart from the user's own.
+    const std::filesystem::path runtime = scratch_ / "runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    sessionBus_ = std::make_unique<ChildProcess>(Command{{"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                                                         {{"DISPLAY", displayName_},
+                                                          {"XDG_RUNTIME_DIR", runtime.string()},
+                                                          {"XDG_CACHE_HOME", (scratch_ / "bus-cache").string()}},
+                                                         true,
+                                                         false});
+    const std::optional<std::string> busAddress = sessionBus_->waitForLine(
+        0, [](const std::string& line) { return !line.empty(); }, kStartTimeout);
+    if (!busAddress) throw std::runtime_error("the session bus did not start");
+    setenv("DBUS_SESSION_BUS_ADDRESS", busAddress->c_str(), 1);
+
     // openbox's own default configuration, whatever the user running the tests has set up.
     windowManager_ =
         std::make_unique<ChildProcess>(Command{{"openbox", "--sm-disable"},
@@ -72,6 +91,8 @@ void Desktop::startAll() {
 void Desktop::TearDown() {
     if (server_) server_->stop();
     if (windowManager_) windowManager_->stop();
+    if (sessionBus_) sessionBus_->stop();
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     x_.reset();
     if (xvfb_) xvfb_->stop();
     std::error_code ignored;
@@ -128,21 +149,22 @@ void QelvoraTest::stopProgram() {
     mainWindow_ = None;
 }
 
-void QelvoraTest::startProgram() {
+void QelvoraTest::startProgram(const ProgramStart& start) {
     stopProgram();
     // A profile of its own for each start: no cache or cookies carried over.
     const std::filesystem::path profile = desktop().scratch() / ("program-" + std::to_string(++programStarts_));
     for (const char* folder : {"cache", "config", "data"}) std::filesystem::create_directories(profile / folder);
-    program_ = std::make_unique<ChildProcess>(Command{{QELVORA_PROGRAM_PATH},
-                                                      {{"DISPLAY", desktop().displayName()},
-                                                       {"GDK_BACKEND", "x11"},
-                                                       {"WAYLAND_DISPLAY", std::nullopt},
-                                                       {"NO_AT_BRIDGE", "1"},
-                                                       {"XDG_CACHE_HOME", (profile / "cache").string()},
-                                                       {"XDG_CONFIG_HOME", (profile / "config").string()},
-                                                       {"XDG_DATA_HOME", (profile / "data").string()}},
-                                                      false,
-                                                      false});
+    program_ = std::make_unique<ChildProcess>(
+        Command{{QELVORA_PROGRAM_PATH},
+                {{"DISPLAY", desktop().displayName()},
+                 {"GDK_BACKEND", "x11"},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"NO_AT_BRIDGE", start.accessibilityBridge ? std::nullopt : std::optional<std::string>("1")},
+                 {"XDG_CACHE_HOME", (profile / "cache").string()},
+                 {"XDG_CONFIG_HOME", (profile / "config").string()},
+                 {"XDG_DATA_HOME", (profile / "data").string()}},
+                false,
+                false});
     const bool shown = waitUntil(
         [&] {
             const std::vector<Window> windows = programWindows();

@@ -47,7 +47,13 @@ struct MenuPath {
     int item;
 };
 
-// The virtual screen, its window manager and the demo server.
+// How a test starts the program. The accessibility bridge stays off unless a
+// test looks at what assistive technology sees: it slows every start.
+struct ProgramStart {
+    bool accessibilityBridge = false;
+};
+
+// The virtual screen, its window manager, a session bus and the demo server.
 class Desktop : public testing::Environment {
 public:
     void SetUp() override;
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<ChildProcess> xvfb_;
     std::string displayName_;
     std::unique_ptr<XConnection> x_;
+    std::unique_ptr<ChildProcess> sessionBus_;
     std::unique_ptr<ChildProcess> windowManager_;
     std::unique_ptr<ChildProcess> server_;
 };
@@ -92,7 +99,7 @@ protected:
 
     // Starts the program (ending one still running) and waits until its
     // window shows the start page.
-    static void startProgram();
+    static void startProgram(const ProgramStart& start = {});
     static void stopProgram();
 
     static std::string captionFor(const std::string& title) { return kCaptionPrefix + title + kCaptionSuffix; }
