@@ -68,7 +68,7 @@ void Desktop::startAll() {
                                                           {"XDG_RUNTIME_DIR", runtime.string()},
                                                           {"XDG_CACHE_HOME", (scratch_ / "bus-cache").string()}},
                                                          true,
-                                                         false});
+                                                         true});
     const std::optional<std::string> busAddress = sessionBus_->waitForLine(
         0, [](const std::string& line) { return !line.empty(); }, kStartTimeout);
     if (!busAddress) throw std::runtime_error("the session bus did not start");
