@@ -14,6 +14,9 @@ namespace {
 
 Desktop* registeredDesktop = nullptr;
 
+// openbox's default is 8 points, for a title bar of 20 pixels; 18 points give 36.
+constexpr int kTallTitleFontPoints = 18;
+
 std::filesystem::path makeScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qelvora-e2e-XXXXXX";
@@ -33,22 +36,37 @@ std::string readFile(const std::filesystem::path& path) {
 
 Desktop& desktop() { return *registeredDesktop; }
 
+std::ostream& operator<<(std::ostream& out, const DesktopLayout& layout) {
+    out << layout.screenWidth << " x " << layout.screenHeight;
+    if (layout.scale != 1) out << ", GDK_SCALE=" << layout.scale;
+    if (layout.tallTitleBar) out << ", tall title bar";
+    return out;
+}
+
 void Desktop::SetUp() {
     registeredDesktop = this;
     scratch_ = makeScratchFolder();
     // A failed set-up is not followed by a tear-down.
     try {
-        startAll();
+        startScreen();
+        startServer();
     } catch (...) {
         TearDown();
         throw;
     }
 }
 
-void Desktop::startAll() {
+void Desktop::changeLayout(const DesktopLayout& layout) {
+    stopScreen();
+    layout_ = layout;
+    startScreen();
+}
+
+void Desktop::startScreen() {
     // Xvfb picks a free display number itself and writes it once it accepts connections.
-    xvfb_ = std::make_unique<ChildProcess>(Command{
-        {"Xvfb", "-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset"}, {}, true, true});
+    const std::string screen = std::to_string(layout_.screenWidth) + "x" + std::to_string(layout_.screenHeight) + "x24";
+    xvfb_ = std::make_unique<ChildProcess>(
+        Command{{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, true, true});
     const std::optional<std::string> number = xvfb_->waitForLine(
         0, [](const std::string& line) { return !line.empty(); }, kStartTimeout);
     if (!number) throw std::runtime_error("Xvfb did not start");
@@ -75,8 +93,10 @@ void Desktop::startAll() {
     setenv("DBUS_SESSION_BUS_ADDRESS", busAddress->c_str(), 1);
 
     // openbox's own default configuration, whatever the user running the tests has set up.
+    std::vector<std::string> windowManager{"openbox", "--sm-disable"};
+    if (layout_.tallTitleBar) windowManager.insert(windowManager.end(), {"--config-file", openboxConfiguration()});
     windowManager_ =
-        std::make_unique<ChildProcess>(Command{{"openbox", "--sm-disable"},
+        std::make_unique<ChildProcess>(Command{windowManager,
                                                {{"DISPLAY", displayName_},
                                                 {"XDG_CONFIG_HOME", (scratch_ / "openbox-config").string()},
                                                 {"XDG_CACHE_HOME", (scratch_ / "openbox-cache").string()}},
@@ -85,16 +105,40 @@ void Desktop::startAll() {
     if (!waitUntil([this] { return x_->windowManagerRuns(); }, kStartTimeout)) {
         throw std::runtime_error("openbox did not start");
     }
-    startServer();
 }
 
-void Desktop::TearDown() {
-    if (server_) server_->stop();
+// openbox's own configuration with title fonts large enough for a title bar
+// as tall as GNOME's.
+std::filesystem::path Desktop::openboxConfiguration() {
+    const char* folders = std::getenv("XDG_CONFIG_DIRS");
+    std::string folder = folders && *folders ? folders : "/etc/xdg";
+    folder = folder.substr(0, folder.find(':'));
+    std::string configuration = readFile(std::filesystem::path(folder) / "openbox" / "rc.xml");
+    for (const char* place : {"<font place=\"ActiveWindow\">", "<font place=\"InactiveWindow\">"}) {
+        const std::size_t font = configuration.find(place);
+        const std::size_t size = configuration.find("<size>", font);
+        const std::size_t end = configuration.find("</size>", size);
+        if (font == std::string::npos || size == std::string::npos || end == std::string::npos) {
+            throw std::runtime_error(std::string("openbox's configuration has no ") + place + "<size>");
+        }
+        configuration.replace(size, end - size, "<size>" + std::to_string(kTallTitleFontPoints));
+    }
+    const std::filesystem::path path = scratch_ / "openbox-tall-title-bar.xml";
+    std::ofstream(path) << configuration;
+    return path;
+}
+
+void Desktop::stopScreen() {
     if (windowManager_) windowManager_->stop();
     if (sessionBus_) sessionBus_->stop();
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     x_.reset();
     if (xvfb_) xvfb_->stop();
+}
+
+void Desktop::TearDown() {
+    if (server_) server_->stop();
+    stopScreen();
     std::error_code ignored;
     std::filesystem::remove_all(scratch_, ignored);
 }
@@ -120,6 +164,10 @@ int QelvoraTest::programStarts_ = 0;
 void QelvoraTest::TearDownTestSuite() { stopProgram(); }
 
 void QelvoraTest::SetUp() {
+    if (desktop().layout() != desktopLayout()) {
+        stopProgram();
+        desktop().changeLayout(desktopLayout());
+    }
     if (!server().running()) desktop().startServer();
     const bool clean = program_ && program_->running() && programWindows().size() == 1 && x().popupMenus().empty() &&
                        !x().keyboardGrabbed();
@@ -158,6 +206,7 @@ void QelvoraTest::startProgram(const ProgramStart& start) {
         Command{{QELVORA_PROGRAM_PATH},
                 {{"DISPLAY", desktop().displayName()},
                  {"GDK_BACKEND", "x11"},
+                 {"GDK_SCALE", std::to_string(desktop().layout().scale)},
                  {"WAYLAND_DISPLAY", std::nullopt},
                  {"NO_AT_BRIDGE", start.accessibilityBridge ? std::nullopt : std::optional<std::string>("1")},
                  {"XDG_CACHE_HOME", (profile / "cache").string()},
@@ -300,11 +349,15 @@ testing::AssertionResult QelvoraTest::windowCloses(Window window) {
     return testing::AssertionFailure() << "the window is still open";
 }
 
-void QelvoraTest::clickInView(int x, int y) { QelvoraTest::x().click(startView_.x + x, startView_.y + y); }
+void QelvoraTest::clickInView(int x, int y) {
+    const int scale = desktop().layout().scale;
+    QelvoraTest::x().click(startView_.x + x * scale, startView_.y + y * scale);
+}
 
 testing::AssertionResult QelvoraTest::viewShows(int x, int y, const Rgb& colour) {
-    const int screenX = startView_.x + x;
-    const int screenY = startView_.y + y;
+    const int scale = desktop().layout().scale;
+    const int screenX = startView_.x + x * scale;
+    const int screenY = startView_.y + y * scale;
     if (waitUntil([&] { return QelvoraTest::x().screenshot().at(screenX, screenY) == colour; }, kLoadTimeout)) {
         return testing::AssertionSuccess();
     }

@@ -1,7 +1,8 @@
-// The fixture of the end-to-end tests: a virtual 1366 x 768 screen with a
-// window manager and the demo server, started once per test program, and the
-// real Qelvora program on it, started once per group of tests and again
-// whenever a test left it ended or in a state of its own.
+// The fixture of the end-to-end tests: a virtual screen with a window manager
+// and the demo server, started once per test program and again for a group of
+// tests that needs another kind of desktop, and the real Qelvora program on
+// it, started once per group of tests and again whenever a test left it ended
+// or in a state of its own.
 #pragma once
 
 // GoogleTest comes before Xlib, whose macros (None, Bool) would clash with its names.
@@ -53,11 +54,26 @@ struct ProgramStart {
     bool accessibilityBridge = false;
 };
 
+// The kind of desktop a test runs on. By default a 1366 x 768 screen under
+// openbox's own configuration, whose title bar is 20 pixels tall.
+struct DesktopLayout {
+    int screenWidth = 1366;
+    int screenHeight = 768;
+    int scale = 1;              // GTK's pixels in screen pixels (GDK_SCALE)
+    bool tallTitleBar = false;  // a title bar about as tall as GNOME's: 36 pixels
+    bool operator==(const DesktopLayout&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const DesktopLayout& layout);
+
 // The virtual screen, its window manager, a session bus and the demo server.
 class Desktop : public testing::Environment {
 public:
     void SetUp() override;
     void TearDown() override;
+
+    const DesktopLayout& layout() const { return layout_; }
+    // Starts the screen, the bus and the window manager anew with another layout.
+    void changeLayout(const DesktopLayout& layout);
 
     XConnection& x() { return *x_; }
     const std::string& displayName() const { return displayName_; }
@@ -67,8 +83,11 @@ public:
     void startServer();  // on the site's port, after a test stopped it
 
 private:
-    void startAll();
+    void startScreen();
+    void stopScreen();
+    std::filesystem::path openboxConfiguration();
 
+    DesktopLayout layout_;
     std::filesystem::path scratch_;
     std::unique_ptr<ChildProcess> xvfb_;
     std::string displayName_;
@@ -89,6 +108,8 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
+    // The desktop the test needs.
+    virtual DesktopLayout desktopLayout() const { return {}; }
 
     static XConnection& x() { return desktop().x(); }
     static ChildProcess& server() { return desktop().server(); }
@@ -129,7 +150,8 @@ protected:
     std::optional<Window> openAboutWindow();
     testing::AssertionResult windowCloses(Window window);
 
-    // A click at a place given in the web view's own coordinates.
+    // A click at a place given in the web view's own coordinates, the page's
+    // pixels, which are GTK's (the desktop's scale of screen pixels each).
     void clickInView(int x, int y);
     // Waits until the page is painted so far that the view shows the colour
     // at a place given in its own coordinates; a page's title comes before that.
@@ -165,6 +187,7 @@ inline constexpr int kWindowCalls = 4;
 inline constexpr int kNewWindow = 5;
 inline constexpr int kMailto = 6;
 inline constexpr int kSlow = 7;
+inline constexpr int kTall = 8;
 }  // namespace test_link
 
 namespace menu {

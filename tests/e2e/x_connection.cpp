@@ -5,9 +5,11 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace qelvora::e2e {
 
@@ -306,16 +308,56 @@ void XConnection::click(int x, int y) {
     XSync(display_, False);
 }
 
-void XConnection::requestClose(Window window) {
+void XConnection::drag(int fromX, int fromY, int toX, int toY, unsigned button,
+                       const std::vector<KeySym>& held) {
+    constexpr int kSteps = 10;
+    std::vector<KeyCode> codes;
+    for (KeySym key : held) codes.push_back(XKeysymToKeycode(display_, key));
+    for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), fromX, fromY, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XSync(display_, False);
+    for (int step = 1; step <= kSteps; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), fromX + (toX - fromX) * step / kSteps,
+                             fromY + (toY - fromY) * step / kSteps, CurrentTime);
+        XSync(display_, False);
+    }
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent(display_, *code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XConnection::sendToWindowManager(Window window, const char* message, std::initializer_list<long> data) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+    event.xclient.message_type = atom(message);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // from a pager or taskbar, that is from the user
+    int index = 0;
+    for (long value : data) event.xclient.data.l[index++] = value;
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display_, False);
+}
+
+// The last value of each request, 2, marks it as the user's.
+void XConnection::requestMaximised(Window window, bool maximised) {
+    constexpr long kRemove = 0, kAdd = 1;
+    sendToWindowManager(window, "_NET_WM_STATE",
+                        {maximised ? kAdd : kRemove, static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")),
+                         static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")), 2});
+}
+
+void XConnection::requestMinimised(Window window) { sendToWindowManager(window, "WM_CHANGE_STATE", {IconicState}); }
+
+void XConnection::requestActive(Window window) {
+    sendToWindowManager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+}
+
+void XConnection::requestClose(Window window) {
+    // Source 2: from a pager or taskbar, that is from the user.
+    sendToWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
 }
 
 }  // namespace qelvora::e2e

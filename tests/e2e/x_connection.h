@@ -105,13 +105,25 @@ public:
     // Input through XTest. Keys are pressed in order and released in reverse.
     void pressKeys(std::initializer_list<KeySym> keys);
     void click(int x, int y);
+    // Presses the button at one place, moves the pointer to another in small
+    // steps, as a hand would, and lets go; with the keys held down meanwhile.
+    void drag(int fromX, int fromY, int toX, int toY, unsigned button, const std::vector<KeySym>& held = {});
     // Asks the window manager to close the window, as its close box would.
     void requestClose(Window window);
+    // Asks the window manager to maximise the window or to restore it, as
+    // its maximise box would.
+    void requestMaximised(Window window, bool maximised);
+    // Asks the window manager to minimise the window, as its minimise box
+    // would, and to bring it back, as a taskbar would.
+    void requestMinimised(Window window);
+    void requestActive(Window window);
 
 private:
     Atom atom(const char* name);
     std::optional<std::vector<unsigned char>> property(Window window, Atom name, Atom type, int& format);
     std::vector<long> cardinals(Window window, const char* name, Atom type);
+    // A client message about the window to the window manager, which listens on the root window.
+    void sendToWindowManager(Window window, const char* message, std::initializer_list<long> data);
 
     Display* display_;
     Window root_;
