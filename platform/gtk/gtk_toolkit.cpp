@@ -240,11 +240,16 @@ void GtkToolkit::destroyWindowImpl(WindowId id) {
 // title bar; GTK places a window by the top-left corner of its frame.
 void GtkToolkit::applyFrame(NativeWindow& window, const Rect& frame) {
     const FrameExtents& extents = window.extents;
+    // The window manager tells the extents in the screen's pixels, while GTK
+    // counts in its own, `scale` screen pixels each (GDK_SCALE). A client
+    // size between two of GTK's pixels is rounded down, so that the frame
+    // never comes out larger than written.
+    const int scale = gtk_widget_get_scale_factor(window.window);
     // Never below what the menu bar needs, which GTK would not go under anyway.
     GtkRequisition minimum;
     gtk_widget_get_preferred_size(window.window, &minimum, nullptr);
-    const int width = std::max({1, minimum.width, frame.width - extents.left - extents.right});
-    const int height = std::max({1, minimum.height, frame.height - extents.top - extents.bottom});
+    const int width = std::max({1, minimum.width, (frame.width * scale - extents.left - extents.right) / scale});
+    const int height = std::max({1, minimum.height, (frame.height * scale - extents.top - extents.bottom) / scale});
     if (window.fixedFrame) {
         // The only sizes a user may drag a fixed frame to are this one plus
         // a whole number of steps larger than any screen. Maximising is not

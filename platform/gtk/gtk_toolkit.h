@@ -43,7 +43,7 @@ protected:
     void shutdownImpl() override;
 
 private:
-    struct FrameExtents {
+    struct FrameExtents {  // in the screen's pixels, as the window manager tells them
         int left = 0;
         int right = 0;
         int top = 0;
