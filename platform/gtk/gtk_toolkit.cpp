@@ -47,12 +47,14 @@ struct GtkToolkit::NativeWindow {
     GtkWidget* client = nullptr;  // the units' area, below the menu bar
     std::vector<GtkWidget*> units;  // null for a unit that shows nothing
     GtkWidget* webView = nullptr;
+    Rect webViewPlace;  // as the program placed it, before it is fitted to the client area
     GtkCssProvider* menuSkin = nullptr;
     GtkCssProvider* background = nullptr;
     FrameExtents extents;
     Rect frame;                     // outer frame as last known
     std::optional<Rect> requested;  // written by the program, not yet reported back
     guint settleTimer = 0;
+    guint webViewFitting = 0;  // an idle source
     bool fixedFrame = false;
     bool managed = false;  // mapped once: the window manager has framed it
     bool enabled = true;
@@ -165,7 +167,10 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
         GtkWidget* widget = createUnit(id, static_cast<UnitIndex>(i), unit);
         native.units.push_back(widget);
         if (widget == nullptr) continue;
-        if (unit.kind() == UnitKind::WebBrowser && native.webView == nullptr) native.webView = widget;
+        if (unit.kind() == UnitKind::WebBrowser && native.webView == nullptr) {
+            native.webView = widget;
+            native.webViewPlace = plan.unitPlaces[i];
+        }
         gtk_widget_set_size_request(widget, plan.unitPlaces[i].width, plan.unitPlaces[i].height);
         gtk_widget_set_sensitive(widget, unit.enabled);
         gtk_widget_set_can_focus(widget, unit.tabStop);
@@ -217,6 +222,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     g_signal_connect(window, "property-notify-event", G_CALLBACK(onProperty), &native);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &native);
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &native);
+    g_signal_connect(native.client, "size-allocate", G_CALLBACK(onClientAllocated), &native);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(onActiveChanged), &native);
     windows_.emplace(id, std::move(created));
     return true;
@@ -228,6 +234,7 @@ void GtkToolkit::destroyWindowImpl(WindowId id) {
     std::unique_ptr<NativeWindow> window = std::move(found->second);
     windows_.erase(found);
     if (window->settleTimer != 0) g_source_remove(window->settleTimer);
+    if (window->webViewFitting != 0) g_source_remove(window->webViewFitting);
     g_signal_handlers_disconnect_by_data(window->window, window.get());
     if (window->menuSkin != nullptr) removeMenuSkin(window->menuSkin);
     if (window->background != nullptr) g_object_unref(window->background);
@@ -389,8 +396,45 @@ void GtkToolkit::setUnitPlaceImpl(WindowId id, UnitIndex unit, const Rect& place
     NativeWindow& window = native(id);
     GtkWidget* widget = window.units.at(unit);
     if (widget == nullptr) return;
+    if (widget == window.webView) {
+        window.webViewPlace = place;
+        fitWebView(window);
+        return;
+    }
     gtk_layout_move(GTK_LAYOUT(window.client), widget, place.left, place.top);
     gtk_widget_set_size_request(widget, place.width, place.height);
+}
+
+// The web view's place follows from the window's outer size by fixed
+// margins, which a thicker frame or a taller title bar than they allow for
+// would push past the client area's bottom and right edges. The view is
+// made no larger than what shows of it, so that the page lays itself out
+// in the visible part, its scroll bars and last rows included.
+void GtkToolkit::fitWebView(NativeWindow& window) {
+    const Rect& place = window.webViewPlace;
+    GtkAllocation client;
+    gtk_widget_get_allocation(window.client, &client);
+    const int width = std::clamp(client.width - place.left, 0, place.width);
+    const int height = std::clamp(client.height - place.top, 0, place.height);
+    gtk_layout_move(GTK_LAYOUT(window.client), window.webView, place.left, place.top);
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+    gtk_widget_get_size_request(window.webView, &requestedWidth, &requestedHeight);
+    if (requestedWidth != width || requestedHeight != height) gtk_widget_set_size_request(window.webView, width, height);
+}
+
+// A size asked for while GTK hands out the sizes would be lost: the view
+// is fitted once this round has ended.
+void GtkToolkit::onClientAllocated(GtkWidget*, GdkRectangle*, NativeWindow* window) {
+    if (window->webView != nullptr && window->webViewFitting == 0)
+        window->webViewFitting = g_idle_add_full(G_PRIORITY_HIGH_IDLE, onFitWebView, window, nullptr);
+}
+
+gboolean GtkToolkit::onFitWebView(gpointer data) {
+    auto& window = *static_cast<NativeWindow*>(data);
+    window.webViewFitting = 0;
+    fitWebView(window);
+    return G_SOURCE_REMOVE;
 }
 
 void GtkToolkit::setCaptionImpl(WindowId id, const std::string& caption) {

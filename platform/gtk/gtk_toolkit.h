@@ -54,6 +54,7 @@ private:
     NativeWindow& native(WindowId window);
     GtkWidget* createUnit(WindowId window, UnitIndex index, const UnitDefinition& unit);
     static void applyFrame(NativeWindow& window, const Rect& frame);
+    static void fitWebView(NativeWindow& window);
     static void frameReported(NativeWindow& window);
     static std::optional<FrameExtents> readFrameExtents(GdkWindow* window);
     static FrameExtents requestFrameExtents(GdkWindow* window);
@@ -65,6 +66,8 @@ private:
     static gboolean onSettled(gpointer window);
     static gboolean onDelete(GtkWidget* widget, GdkEvent* event, NativeWindow* window);
     static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, NativeWindow* window);
+    static void onClientAllocated(GtkWidget* widget, GdkRectangle* allocation, NativeWindow* window);
+    static gboolean onFitWebView(gpointer window);
     bool takesInput(const GdkEvent& event) const;
     static void onEvent(GdkEvent* event, gpointer toolkit);
     static void onActiveChanged(GtkWindow* widget, GParamSpec* property, NativeWindow* window);

@@ -179,6 +179,7 @@ TEST_P(FrameOnDesktopTest, LastRowsOfATallPageShowAfterEnd) {
 
 // One suite for each desktop, so that each desktop is started once.
 INSTANTIATE_TEST_SUITE_P(Plain, FrameOnDesktopTest, testing::Values(DesktopLayout{}));
+INSTANTIATE_TEST_SUITE_P(TallTitleBar, FrameOnDesktopTest, testing::Values(DesktopLayout{1366, 768, 1, true}));
 INSTANTIATE_TEST_SUITE_P(Scaled, FrameOnDesktopTest, testing::Values(DesktopLayout{2732, 1536, 2, false}));
 
 }  // namespace
