@@ -18,6 +18,11 @@ constexpr int kWidthMargin = 8;
 constexpr int kHeightMargin = 53;
 constexpr int kHeightReserve = 30;
 
+// The title bar's height in screen pixels: openbox's own, and the taller one
+// of the desktops that have it.
+constexpr int kOpenboxTitleBar = 20;
+constexpr int kTallTitleBar = 36;
+
 // The web view as the screen shows it, once two screenshots in a row agree
 // on the start page's colour.
 std::optional<Rect> steadyView(XConnection& x) {
@@ -144,6 +149,10 @@ TEST_P(FrameOnDesktopTest, FillsTheScreenWidthAndTheHeightLessThirtyPixels) {
 // bar taller than 20 pixels; the view then ends at the client area's bottom.
 TEST_P(FrameOnDesktopTest, WebViewHasTheMarginsOrEndsAtTheClientAreasEdge) {
     const DesktopLayout& layout = GetParam();
+    // openbox draws its frame in screen pixels whatever GTK's scale.
+    const std::optional<FrameExtents> extents = x().frameExtents(mainWindow());
+    ASSERT_TRUE(extents);
+    ASSERT_EQ(extents->top, layout.tallTitleBar ? kTallTitleBar : kOpenboxTitleBar) << "not the desktop of this case";
     const std::optional<Rect> client = x().clientRect(mainWindow());
     ASSERT_TRUE(client);
     const Rect& view = startView();
