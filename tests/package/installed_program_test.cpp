@@ -76,53 +76,15 @@ private:
     std::string partial_;
 };
 
-// The program started as a desktop's launcher starts it: with the launch's
-// startup notification ID, and perhaps under a name of the launcher's own.
-class LaunchedProgramTest : public testing::Test {
-protected:
-    std::unique_ptr<ChildProcess> launch(const std::string& startupId, const std::string& programName) {
-        const std::filesystem::path folder = desktop().scratch() / ("launch-" + std::to_string(++launches_));
-        for (const char* profileFolder : {"bin", "cache", "config", "data"})
-            std::filesystem::create_directories(folder / profileFolder);
-        const std::filesystem::path program = folder / "bin" / programName;
-        std::filesystem::create_symlink(QELVORA_PROGRAM_PATH, program);
-        return std::make_unique<ChildProcess>(Command{{program.string()},
-                                                      {{"DISPLAY", desktop().displayName()},
-                                                       {"GDK_BACKEND", "x11"},
-                                                       {"WAYLAND_DISPLAY", std::nullopt},
-                                                       {"NO_AT_BRIDGE", "1"},
-                                                       {"DESKTOP_STARTUP_ID", startupId},
-                                                       {"XDG_CACHE_HOME", (folder / "cache").string()},
-                                                       {"XDG_CONFIG_HOME", (folder / "config").string()},
-                                                       {"XDG_DATA_HOME", (folder / "data").string()}},
-                                                      false,
-                                                      false});
-    }
-
-    static std::optional<Window> windowOf(ChildProcess& program) {
-        std::optional<Window> found;
-        waitUntil(
-            [&] {
-                for (Window window : desktop().x().clientList()) {
-                    if (desktop().x().pid(window) == program.pid()) found = window;
-                }
-                return found.has_value();
-            },
-            kStartTimeout);
-        return found;
-    }
-
-private:
-    int launches_ = 0;
-};
-
 // A launcher that honours StartupNotify=true shows a busy pointer until the
 // program says it has started, by a "remove" message with the launch's ID.
-TEST_F(LaunchedProgramTest, EndsTheLaunchersStartupNotification) {
+TEST_F(InstalledProgramTest, EndsTheLaunchersStartupNotification) {
     ASSERT_EQ(desktopEntryValue("StartupNotify"), "true");
     StartupMessages messages(desktop().displayName());
     const std::string startupId = "qelvora-test-launch_TIME0";
-    const std::unique_ptr<ChildProcess> program = launch(startupId, "qelvora");
+    ProgramStart launch;
+    launch.startupNotificationId = startupId;
+    startProgram(launch);
     const std::optional<std::string> removal = messages.waitFor("remove:", kStartTimeout);
     ASSERT_TRUE(removal) << "the program sent no end of its startup notification";
     // The value may stand in quotes.
@@ -132,11 +94,11 @@ TEST_F(LaunchedProgramTest, EndsTheLaunchersStartupNotification) {
 
 // Docks and task bars match a window to its desktop entry, and so to its name
 // and icon there, by this class.
-TEST_F(LaunchedProgramTest, KeepsItsWindowClassUnderAnotherName) {
-    const std::unique_ptr<ChildProcess> program = launch("qelvora-test-renamed_TIME0", "shopping-guide");
-    const std::optional<Window> window = windowOf(*program);
-    ASSERT_TRUE(window) << "the program showed no window";
-    EXPECT_EQ(desktop().x().windowClass(*window), desktopEntryValue("StartupWMClass"));
+TEST_F(InstalledProgramTest, KeepsItsWindowClassUnderAnotherName) {
+    ProgramStart launch;
+    launch.programName = "shopping-guide";
+    startProgram(launch);
+    EXPECT_EQ(x().windowClass(mainWindow()), desktopEntryValue("StartupWMClass"));
 }
 
 }  // namespace
