@@ -69,6 +69,9 @@ void GtkToolkit::initializeImpl() {
     gdk_set_allowed_backends("x11");
     displayOpen_ = gtk_init_check(&argc_, &argv_);
     if (!displayOpen_) return;
+    // Desktops match the windows to the program's desktop entry by this class
+    // (its StartupWMClass), whatever name the program was started by.
+    gdk_set_program_class("Qelvora");
     gdk_event_handler_set(onEvent, this, nullptr);
     installControlStyle(gdk_screen_get_default());
     GList* icons = programIconImages();

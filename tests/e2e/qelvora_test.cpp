@@ -201,14 +201,20 @@ void QelvoraTest::startProgram(const ProgramStart& start) {
     stopProgram();
     // A profile of its own for each start: no cache or cookies carried over.
     const std::filesystem::path profile = desktop().scratch() / ("program-" + std::to_string(++programStarts_));
-    for (const char* folder : {"cache", "config", "data"}) std::filesystem::create_directories(profile / folder);
+    for (const char* folder : {"bin", "cache", "config", "data"}) std::filesystem::create_directories(profile / folder);
+    std::filesystem::path program = QELVORA_PROGRAM_PATH;
+    if (!start.programName.empty()) {
+        std::filesystem::create_symlink(program, profile / "bin" / start.programName);
+        program = profile / "bin" / start.programName;
+    }
     program_ = std::make_unique<ChildProcess>(
-        Command{{QELVORA_PROGRAM_PATH},
+        Command{{program.string()},
                 {{"DISPLAY", desktop().displayName()},
                  {"GDK_BACKEND", "x11"},
                  {"GDK_SCALE", std::to_string(desktop().layout().scale)},
                  {"WAYLAND_DISPLAY", std::nullopt},
                  {"NO_AT_BRIDGE", start.accessibilityBridge ? std::nullopt : std::optional<std::string>("1")},
+                 {"DESKTOP_STARTUP_ID", start.startupNotificationId},
                  {"XDG_CACHE_HOME", (profile / "cache").string()},
                  {"XDG_CONFIG_HOME", (profile / "config").string()},
                  {"XDG_DATA_HOME", (profile / "data").string()}},

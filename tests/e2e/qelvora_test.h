@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct MenuPath {
 // test looks at what assistive technology sees: it slows every start.
 struct ProgramStart {
     bool accessibilityBridge = false;
+    // As a desktop's launcher may start it: under a name of the launcher's
+    // own (empty: the program file's), and with a startup notification ID.
+    std::string programName;
+    std::optional<std::string> startupNotificationId;
 };
 
 // The kind of desktop a test runs on. By default a 1366 x 768 screen under

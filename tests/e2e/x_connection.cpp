@@ -154,6 +154,16 @@ std::optional<std::string> XConnection::name(Window window) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+std::optional<std::string> XConnection::windowClass(Window window) {
+    int format = 0;
+    const std::optional<std::vector<unsigned char>> bytes = property(window, XA_WM_CLASS, XA_STRING, format);
+    if (!bytes || format != 8) return std::nullopt;
+    // The instance name, then the class name, each ended by a zero byte.
+    const auto instanceEnd = std::find(bytes->begin(), bytes->end(), '\0');
+    if (instanceEnd == bytes->end()) return std::nullopt;
+    return std::string(instanceEnd + 1, std::find(instanceEnd + 1, bytes->end(), '\0'));
+}
+
 std::optional<long> XConnection::pid(Window window) {
     const std::vector<long> values = cardinals(window, "_NET_WM_PID", XA_CARDINAL);
     if (values.empty()) return std::nullopt;

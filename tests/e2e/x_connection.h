@@ -83,6 +83,7 @@ public:
     // Properties; nothing when the window or the property is gone.
     std::optional<std::string> name(Window window);  // _NET_WM_NAME, UTF-8
     std::optional<long> pid(Window window);          // _NET_WM_PID
+    std::optional<std::string> windowClass(Window window);  // the class part of WM_CLASS
     std::optional<FrameExtents> frameExtents(Window window);
     bool hasState(Window window, const char* state);  // in _NET_WM_STATE
     bool hasType(Window window, const char* type);    // in _NET_WM_WINDOW_TYPE
