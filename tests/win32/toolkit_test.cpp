@@ -228,6 +228,19 @@ TEST_F(AboutDialog, ActivatingTheMainWindowActivatesItInstead) {
     EXPECT_TRUE(closedByThen_);
 }
 
+TEST_F(AboutDialog, ACloseRequestToTheDisabledMainWindowLeavesBothOpen) {
+    bool bothOpen = false;
+    run(
+        [&](HWND about) {
+            SendMessageW(main_, WM_CLOSE, 0, 0);
+            bothOpen = IsWindow(main_) && toolkit_->isOpen(kMainWindow) && IsWindow(about);
+        },
+        [](HWND about) { PostMessageW(about, WM_CLOSE, 0, 0); });
+    EXPECT_TRUE(bothOpen);
+    EXPECT_TRUE(closedByThen_);
+    EXPECT_TRUE(mainEnabledAfter_);
+}
+
 TEST_F(AboutDialog, EnterAndTabLeaveItOpenAndEscapeClosesIt) {
     bool openAfterEnterAndTab = false;
     HWND button = nullptr;
