@@ -138,7 +138,8 @@ std::string statusPage(int status) {
     const std::string text = std::to_string(status) + (status == 404   ? " 找不到这个页面"
                                                        : status == 400 ? " 请求有误"
                                                                        : " 出错了");
-    return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + text +
+    return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+           "<meta charset=\"utf-8\"><title>" + text +
            " - Qelvora 演示站</title></head><body><h1>" + text + "</h1></body></html>\n";
 }
 
@@ -203,7 +204,9 @@ int main(int argc, char** argv) {
 
     StopSignal stopping;
     httplib::Server server;
-    server.set_default_headers({{"Cache-Control", "no-cache"}});
+    // A program hosting the WebBrowser control gets IE7's document mode unless the site asks for the
+    // engine's newest; the program itself writes no registry key to choose one.
+    server.set_default_headers({{"Cache-Control", "no-cache"}, {"X-UA-Compatible", "IE=edge"}});
     // One request per connection: an idle kept-alive connection would hold a
     // stop back for the whole keep-alive timeout.
     server.set_keep_alive_max_count(1);

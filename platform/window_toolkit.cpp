@@ -363,8 +363,10 @@ void WindowToolkit::nativeFrameChanged(WindowId id) {
     if (LiveWindow* window = findLive(id)) checkSizeChange(*window);
 }
 
+// A window disabled for a dialog takes no input, a request to close it included.
 void WindowToolkit::nativeCloseRequested(WindowId id) {
-    if (findLive(id) != nullptr) closeNow(id);
+    const LiveWindow* window = findLive(id);
+    if (window != nullptr && window->enabled) closeNow(id);
 }
 
 bool WindowToolkit::nativeEscapePressed(WindowId id) {

@@ -488,7 +488,7 @@ void GtkToolkit::onEvent(GdkEvent* event, gpointer toolkit) {
 }
 
 gboolean GtkToolkit::onDelete(GtkWidget*, GdkEvent*, NativeWindow* window) {
-    if (window->enabled) window->toolkit->nativeCloseRequested(window->id);
+    window->toolkit->nativeCloseRequested(window->id);
     return TRUE;  // the toolkit destroys the window itself
 }
 

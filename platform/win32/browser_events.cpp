@@ -51,8 +51,8 @@ HRESULT STDMETHODCALLTYPE BrowserEvents::Invoke(DISPID id, REFIID, LCID, WORD, D
     std::string title;  // an absent title is an empty one
     if (parameters != nullptr && parameters->cArgs >= 1) {
         const VARIANT& text = parameters->rgvarg[0];
-        if (V_VT(&text) == VT_BSTR && V_BSTR(&text) != nullptr)
-            title = narrow(std::wstring_view(V_BSTR(&text), SysStringLen(V_BSTR(&text))));
+        // Texts are zero-terminated: a title ends at its first zero, however long the string says it is.
+        if (V_VT(&text) == VT_BSTR && V_BSTR(&text) != nullptr) title = narrow(std::wstring_view(V_BSTR(&text)));
     }
     // The listener may end up destroying the view that owns this sink.
     AddRef();

@@ -61,6 +61,31 @@ wchar_t mnemonicOf(const std::wstring& text) {
     return 0;
 }
 
+// The popup's background: the icon column at its left, then the popup background, so that the margins the
+// system leaves around the items continue the column from the popup's top edge to its bottom edge. A brush of
+// this width repeats beyond any popup's width.
+GdiObject<HBITMAP> popupBackgroundPattern(const MenuSkin& skin) {
+    constexpr int kWidth = 4096;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    GdiObject<HBITMAP> pattern(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!pattern) return nullptr;
+    const HDC dc = CreateCompatibleDC(nullptr);
+    {
+        Selection selected(dc, pattern.get());
+        fillRect(dc, {0, 0, kWidth, 1}, colourRef(skin.popupBackground()));
+        fillGradient(dc, {0, 0, MenuSkin::kIconColumnWidth, 1}, skin.iconColumn());
+    }
+    DeleteDC(dc);
+    return pattern;
+}
+
 GdiObject<HFONT> menuFont(const MenuSkinSettings& settings, const WindowsVersion& version) {
     if (MenuSkin::fontFor(version) == MenuFontChoice::Stored) return createFont(settings.font, DEFAULT_QUALITY);
     NONCLIENTMETRICSW metrics{};
@@ -91,7 +116,9 @@ MenuSkinControl::MenuSkinControl(const MenuSkinSettings& settings, const Windows
     : skin_(settings),
       font_(menuFont(settings, version)),
       barBrush_(CreateSolidBrush(colourRef(skin_.barBackground()))),
-      popupBrush_(CreateSolidBrush(colourRef(skin_.popupBackground()))) {}
+      popupPattern_(popupBackgroundPattern(skin_)),
+      popupBrush_(popupPattern_ ? CreatePatternBrush(popupPattern_.get())
+                                : CreateSolidBrush(colourRef(skin_.popupBackground()))) {}
 
 void MenuSkinControl::attach(HWND window) {
     const HMENU bar = GetMenu(window);
@@ -120,7 +147,7 @@ void MenuSkinControl::takeOver(HMENU menu, bool bar) {
         if (!GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &item)) continue;
         if (item.hSubMenu != nullptr) takeOver(item.hSubMenu, false);
         if (!MenuSkin::ownsEntry(static_cast<int>(item.wID))) continue;
-        entries_[item.wID] = Entry{text, bar, (item.fType & MFT_SEPARATOR) != 0};
+        entries_[item.wID] = Entry{text, bar, (item.fType & MFT_SEPARATOR) != 0, bar ? item.hSubMenu : nullptr};
 
         MENUITEMINFOW ownerDrawn{};
         ownerDrawn.cbSize = sizeof(ownerDrawn);
@@ -130,25 +157,59 @@ void MenuSkinControl::takeOver(HMENU menu, bool bar) {
     }
 }
 
-void MenuSkinControl::paintBarBeyondEntries() const {
+void MenuSkinControl::paintBarAroundEntries() const {
     const HMENU bar = window_ != nullptr ? GetMenu(window_) : nullptr;
-    const int count = bar != nullptr ? GetMenuItemCount(bar) : 0;
-    if (count <= 0) return;
-    MENUBARINFO info{};
-    info.cbSize = sizeof(info);
-    RECT lastEntry;
+    if (bar == nullptr) return;
     RECT frame;
-    if (!GetMenuBarInfo(window_, OBJID_MENU, 0, &info) || !GetMenuItemRect(window_, bar, count - 1, &lastEntry) ||
-        !GetWindowRect(window_, &frame))
-        return;
-    // Screen coordinates to those of the window's own device context.
-    RECT beyond{lastEntry.right, info.rcBar.top, info.rcBar.right, info.rcBar.bottom};
-    OffsetRect(&beyond, -frame.left, -frame.top);
-    if (beyond.left >= beyond.right) return;
+    RECT client;
+    if (!GetWindowRect(window_, &frame) || !GetClientRect(window_, &client)) return;
+    MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    // The bar lies between the caption and the client area, across the client's width. Its top comes from the
+    // window's own frame, not from GetMenuBarInfo, which some systems report a row low.
+    RECT captionAndBorders{0, 0, 0, 0};
+    AdjustWindowRectEx(&captionAndBorders, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
+    const RECT whole{client.left - frame.left, -captionAndBorders.top, client.right - frame.left,
+                     client.top - frame.top};
+    if (whole.left >= whole.right || whole.top >= whole.bottom) return;
+
     const HDC dc = GetWindowDC(window_);
-    fillRect(dc, beyond, colourRef(skin_.barBackground()));
+    IntersectClipRect(dc, whole.left, whole.top, whole.right, whole.bottom);
+    // The entries draw themselves: only what lies around them is filled.
+    const int count = GetMenuItemCount(bar);
+    for (int position = 0; position < count; ++position) {
+        RECT entry;
+        if (!GetMenuItemRect(window_, bar, static_cast<UINT>(position), &entry)) continue;
+        OffsetRect(&entry, -frame.left, -frame.top);
+        ExcludeClipRect(dc, entry.left, entry.top, entry.right, entry.bottom);
+    }
+    fillRect(dc, whole, colourRef(skin_.barBackground()));
     ReleaseDC(window_, dc);
 }
+
+bool MenuSkinControl::opensOnBar(HMENU popup) const {
+    for (const auto& [id, entry] : entries_) {
+        if (entry.popup != nullptr && entry.popup == popup) return true;
+    }
+    return false;
+}
+
+void MenuSkinControl::setOpenPopup(HMENU popup) {
+    if (popup == openPopup_) return;
+    openPopup_ = popup;
+    // The system redraws a highlighted entry only when the highlight moves.
+    if (window_ != nullptr) DrawMenuBar(window_);
+}
+
+void MenuSkinControl::popupOpened(HMENU popup) {
+    if (opensOnBar(popup)) setOpenPopup(popup);
+}
+
+void MenuSkinControl::popupClosed(HMENU popup) {
+    if (popup == openPopup_) setOpenPopup(nullptr);
+}
+
+void MenuSkinControl::menuModeEnded() { setOpenPopup(nullptr); }
 
 SIZE MenuSkinControl::textSize(HDC dc, const std::wstring& text) const {
     Selection selected(dc, font_ ? static_cast<HGDIOBJ>(font_.get()) : GetStockObject(DEFAULT_GUI_FONT));
@@ -191,7 +252,9 @@ bool MenuSkinControl::draw(const DRAWITEMSTRUCT& item) const {
 }
 
 void MenuSkinControl::drawBarEntry(HDC dc, const RECT& rect, const Entry& entry, UINT state) const {
-    if (state & ODS_SELECTED) {
+    // The system marks an entry selected both while its popup is open and while the keyboard highlights it.
+    const bool highlighted = (state & (ODS_SELECTED | ODS_HOTLIGHT)) != 0;
+    if (highlighted && entry.popup != nullptr && entry.popup == openPopup_) {
         // Its popup is open: the column colours, a lightened frame and a shadow fading into the bar.
         RECT body = rect;
         body.right -= kShadowWidth;
@@ -202,7 +265,10 @@ void MenuSkinControl::drawBarEntry(HDC dc, const RECT& rect, const Entry& entry,
             const RECT line{body.right + i, rect.top, body.right + i + 1, rect.bottom};
             fillRect(dc, line, colourRef(shades[static_cast<std::size_t>(i)]));
         }
-    } else if (state & ODS_HOTLIGHT) {
+        drawText(dc, body, entry, state, DT_CENTER);
+        return;
+    }
+    if (highlighted) {
         fillGradient(dc, rect, skin_.hotBarEntry());
         frame(dc, rect, skin_.hotBarEntryFrame());
     } else {
@@ -212,9 +278,12 @@ void MenuSkinControl::drawBarEntry(HDC dc, const RECT& rect, const Entry& entry,
 }
 
 void MenuSkinControl::drawPopupItem(HDC dc, const RECT& rect, const Entry& entry, UINT state) const {
+    // The column stands at the popup's left edge, in line with its background brush, whatever margin the system
+    // leaves left of the items.
+    RECT popup = rect;
+    if (const HWND window = WindowFromDC(dc)) GetClientRect(window, &popup);
+    const RECT column{popup.left, rect.top, popup.left + MenuSkin::kIconColumnWidth, rect.bottom};
     fillRect(dc, rect, colourRef(skin_.popupBackground()));
-    RECT column = rect;
-    column.right = rect.left + MenuSkin::kIconColumnWidth;
     fillGradient(dc, column, skin_.iconColumn());
     if (entry.separator) {
         const int middle = (rect.top + rect.bottom) / 2;

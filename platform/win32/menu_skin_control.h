@@ -27,10 +27,16 @@ public:
 
     // Takes over the window's menu: the entries the skin owns become owner-drawn.
     void attach(HWND window);
-    // After the system has painted the window's frame: the bar colour right of
-    // the last entry, for systems that fill the bar in their own colour and
-    // ignore the menu's background brush.
-    void paintBarBeyondEntries() const;
+    // After the system has painted the window's frame: the bar colour over the
+    // whole bar around its entries, for systems that fill the bar in their own
+    // colour, ignoring the menu's background brush, or place it a row off.
+    void paintBarAroundEntries() const;
+
+    // A bar entry highlighted from the keyboard looks hot until its popup opens:
+    // the system draws both alike, so the skin follows which popup is open.
+    void popupOpened(HMENU popup);
+    void popupClosed(HMENU popup);
+    void menuModeEnded();
 
     // Answers for the skin's own entries only; false or nothing for the others.
     bool measure(MEASUREITEMSTRUCT& item) const;
@@ -44,20 +50,25 @@ private:
         std::wstring text;
         bool onBar = false;
         bool separator = false;
+        HMENU popup = nullptr;  // of a bar entry
     };
 
     void takeOver(HMENU menu, bool bar);
     SIZE textSize(HDC dc, const std::wstring& text) const;
     void drawBarEntry(HDC dc, const RECT& rect, const Entry& entry, UINT state) const;
+    bool opensOnBar(HMENU popup) const;
+    void setOpenPopup(HMENU popup);
     void drawPopupItem(HDC dc, const RECT& rect, const Entry& entry, UINT state) const;
     void drawText(HDC dc, RECT rect, const Entry& entry, UINT state, UINT format) const;
 
     MenuSkin skin_;
     GdiObject<HFONT> font_;
     GdiObject<HBRUSH> barBrush_;
+    GdiObject<HBITMAP> popupPattern_;
     GdiObject<HBRUSH> popupBrush_;
     HWND window_ = nullptr;
     std::map<UINT, Entry> entries_;  // by command number
+    HMENU openPopup_ = nullptr;      // of a bar entry
 };
 
 }  // namespace qelvora::win32

@@ -256,9 +256,18 @@ LRESULT TopLevelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
         case WM_NCPAINT:
         case WM_NCACTIVATE: {
             const LRESULT result = OwnWindow::handleMessage(message, wParam, lParam);
-            if (skin_ != nullptr) skin_->paintBarBeyondEntries();
+            if (skin_ != nullptr) skin_->paintBarAroundEntries();
             return result;
         }
+        case WM_INITMENUPOPUP:
+            if (skin_ != nullptr && !HIWORD(lParam)) skin_->popupOpened(reinterpret_cast<HMENU>(wParam));
+            break;
+        case WM_UNINITMENUPOPUP:
+            if (skin_ != nullptr) skin_->popupClosed(reinterpret_cast<HMENU>(wParam));
+            break;
+        case WM_EXITMENULOOP:
+            if (skin_ != nullptr) skin_->menuModeEnded();
+            break;
         case WM_CLOSE: events_.closeRequested(id_); return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {

@@ -195,6 +195,49 @@ TEST_F(DemoServerTest, LogsEachRequest) {
         mark, [](const std::string& line) { return line == "GET /hzp/missing.htm 404"; }, 5s));
 }
 
+// A program hosting the WebBrowser control renders in IE7's document mode unless the site asks for the
+// engine's newest, by header and by the first element of each page's head.
+const std::string kNewestDocumentMode = R"(<meta http-equiv="X-UA-Compatible" content="IE=edge">)";
+
+std::string firstElementOfHead(const std::string& page) {
+    const std::size_t head = page.find("<head>");
+    if (head == std::string::npos) return {};
+    const std::size_t start = page.find_first_not_of(" \t\r\n", head + 6);
+    if (start == std::string::npos) return {};
+    return page.substr(start, page.find('>', start) + 1 - start);
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TEST_F(DemoServerTest, AsksForTheNewestDocumentModeOnEveryAnswer) {
+    for (const char* path : {"/hzp/page.htm", "/hzp/site.css", "/hzp/missing.htm", "/hzp/page.htm?delay=soon"})
+        EXPECT_EQ(get(port_, path).header("X-UA-Compatible"), "IE=edge") << path;
+    EXPECT_EQ(firstElementOfHead(get(port_, "/hzp/missing.htm").body), kNewestDocumentMode);
+}
+
+TEST(DemoSite, EveryPageAsksForTheNewestDocumentModeFirstInItsHead) {
+    int pages = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(QELVORA_DEMO_SITE_DIR)) {
+        if (entry.path().extension() != ".htm") continue;
+        ++pages;
+        EXPECT_EQ(firstElementOfHead(contentOf(entry.path())), kNewestDocumentMode) << entry.path();
+    }
+    EXPECT_GT(pages, 0);
+}
+
+// IE11's document mode has flexbox but no grid layout, no gaps and no custom properties.
+TEST(DemoSite, StyleUsesNoLayoutTheBrowserControlLacks) {
+    const std::string style = contentOf(fs::path(QELVORA_DEMO_SITE_DIR) / "hzp" / "site.css");
+    ASSERT_FALSE(style.empty());
+    for (const char* feature : {"display: grid", "grid-template", "gap:", "var(--", "position: sticky"})
+        EXPECT_EQ(style.find(feature), std::string::npos) << feature;
+}
+
 // The listening socket, as the kernel lists it: bound to 127.0.0.1 alone.
 TEST_F(DemoServerTest, ListensOnTheLoopbackAddressOnly) {
     std::ifstream table("/proc/net/tcp");

@@ -305,6 +305,19 @@ TEST_F(ToolkitTest, CloseRequestsAndEscape) {
     EXPECT_FALSE(tk.isOpen("Dialog"));
 }
 
+TEST_F(ToolkitTest, ClosingAWindowTheDialogDisabledDoesNothing) {
+    initialize();
+    ASSERT_TRUE(tk.loadWindow("Main", {}, false));
+    tk.queue([this] {
+        tk.userCloses("Main");
+        EXPECT_TRUE(tk.isOpen("Main"));
+        tk.userCloses("Dialog");
+    });
+    ASSERT_TRUE(tk.loadWindow("Dialog", {}, true));
+    EXPECT_TRUE(tk.isOpen("Main"));
+    EXPECT_EQ(logged("destroy Main"), 0u);
+}
+
 TEST_F(ToolkitTest, ClosingTheLastWindowEndsTheLoopWithZeroAndRunsTheExitRoutineOnce) {
     tk.queue([this] { tk.userCloses("Main"); });
     EXPECT_EQ(runProgram(), 0);

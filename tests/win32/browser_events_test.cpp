@@ -51,11 +51,11 @@ TEST_F(BrowserEventsTest, AnAbsentTitleIsAnEmptyOne) {
     EXPECT_EQ(titles_, (std::vector<std::string>{"", ""}));
 }
 
-TEST_F(BrowserEventsTest, TitleKeepsCharactersAfterAnEmbeddedZero) {
+TEST_F(BrowserEventsTest, TitleEndsAtItsFirstZero) {
     BSTR title = SysAllocStringLen(L"a\0b", 3);
     fire(DISPID_TITLECHANGE, {text(title)});
     SysFreeString(title);
-    EXPECT_EQ(titles_, std::vector<std::string>{std::string("a\0b", 3)});
+    EXPECT_EQ(titles_, std::vector<std::string>{"a"});
 }
 
 TEST_F(BrowserEventsTest, OtherEventsReachNoListener) {

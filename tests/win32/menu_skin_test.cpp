@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 namespace qelvora::win32 {
 namespace {
 
@@ -87,9 +91,24 @@ TEST_F(MenuSkinDrawing, BarEntryAtRestIsTheBarColour) {
     EXPECT_EQ(canvas.pixel(59, 19), settings_.bar);
 }
 
-TEST_F(MenuSkinDrawing, HotBarEntryIsAFramedTopToBottomGradient) {
+// The system marks a bar entry selected both while its popup is open and while the keyboard highlights it
+// (F10, or Esc back from a popup); only an open popup gives it the open look.
+struct HotCase {
+    const char* name;
+    UINT state;
+    bool popupOpenedAndClosed;
+};
+void PrintTo(const HotCase& hot, std::ostream* out) { *out << hot.name; }
+
+class MenuSkinHotBarEntry : public MenuSkinDrawing, public ::testing::WithParamInterface<HotCase> {};
+
+TEST_P(MenuSkinHotBarEntry, IsAFramedTopToBottomGradientOfTheHotColours) {
+    if (GetParam().popupOpenedAndClosed) {
+        skin_.popupOpened(filePopup());
+        skin_.popupClosed(filePopup());
+    }
     Canvas canvas(60, 100);
-    draw(canvas, kFileBarEntry, ODS_HOTLIGHT, bar());
+    draw(canvas, kFileBarEntry, GetParam().state, bar());
     EXPECT_EQ(canvas.pixel(0, 50), settings_.frame);
     EXPECT_EQ(canvas.pixel(59, 50), settings_.frame);
     EXPECT_EQ(canvas.pixel(30, 0), settings_.frame);
@@ -97,7 +116,14 @@ TEST_F(MenuSkinDrawing, HotBarEntryIsAFramedTopToBottomGradient) {
     EXPECT_PRED3(closeTo, canvas.pixel(2, 98), between(settings_.hot1, settings_.hot2, 0.99), kGradientTolerance);
 }
 
+INSTANTIATE_TEST_SUITE_P(States, MenuSkinHotBarEntry,
+                         ::testing::Values(HotCase{"PointerOverIt", ODS_HOTLIGHT, false},
+                                           HotCase{"KeyboardHighlight", ODS_SELECTED, false},
+                                           HotCase{"KeyboardHighlightAfterItsPopupClosed", ODS_SELECTED, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MenuSkinDrawing, OpenBarEntryIsTheColumnGradientInALighterFrameWithAShadowAtItsRight) {
+    skin_.popupOpened(filePopup());
     Canvas canvas(60, 100);
     draw(canvas, kFileBarEntry, ODS_SELECTED, bar());
     const int shadow = MenuSkinControl::kShadowWidth;
@@ -112,15 +138,59 @@ TEST_F(MenuSkinDrawing, OpenBarEntryIsTheColumnGradientInALighterFrameWithAShado
     }
 }
 
-TEST_F(MenuSkinDrawing, PopupItemHasTheIconColumnGradientThenThePopupBackground) {
-    Canvas canvas(150, 22);
-    draw(canvas, kBrandListItem, 0, filePopup());
+TEST_F(MenuSkinDrawing, AnotherEntrysPopupLeavesThisOneHot) {
+    skin_.popupOpened(GetSubMenu(bar(), 3));
+    Canvas canvas(60, 100);
+    draw(canvas, kFileBarEntry, ODS_SELECTED, bar());
+    EXPECT_EQ(canvas.pixel(0, 50), settings_.frame);
+}
+
+// The columns holding text pixels, first and one past the last.
+std::pair<int, int> textColumns(const Canvas& canvas, const Colour& text) {
+    int first = canvas.width();
+    int last = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) == text) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last + 1};
+}
+
+// The text stands in the middle of what shows as the entry: the body without its shadow when open, so half
+// the shadow's width to the left of where a hot entry of the same size has it.
+TEST_F(MenuSkinDrawing, OpenBarTextIsCentredInTheBodyLeftOfTheShadow) {
+    Canvas hot(120, 20);
+    draw(hot, kFileBarEntry, ODS_SELECTED, bar());
+    skin_.popupOpened(filePopup());
+    Canvas open(120, 20);
+    draw(open, kFileBarEntry, ODS_SELECTED, bar());
+    const auto [hotFirst, hotEnd] = textColumns(hot, settings_.text);
+    const auto [openFirst, openEnd] = textColumns(open, settings_.text);
+    ASSERT_LT(hotFirst, hotEnd) << "no text drawn";
+    EXPECT_EQ(openEnd - openFirst, hotEnd - hotFirst);
+    EXPECT_LE(std::abs(2 * (hotFirst - openFirst) - MenuSkinControl::kShadowWidth), 1)
+        << "hot text from " << hotFirst << ", open text from " << openFirst;
+}
+
+// The system fills the margins around a popup's items with the popup's brush: the column must go on there.
+TEST_F(MenuSkinDrawing, PopupBackgroundContinuesTheIconColumnFromThePopupsLeftEdge) {
+    MENUINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIM_BACKGROUND;
+    ASSERT_TRUE(GetMenuInfo(filePopup(), &info));
+    Canvas canvas(300, 3);
+    const RECT whole = canvas.rect();
+    FillRect(canvas.dc(), &whole, info.hbrBack);
     const int column = MenuSkin::kIconColumnWidth;
-    EXPECT_PRED3(closeTo, canvas.pixel(0, 1), settings_.column1, kGradientTolerance);
-    EXPECT_PRED3(closeTo, canvas.pixel(column - 1, 1), between(settings_.column1, settings_.column2, 21.0 / 22),
-                 kGradientTolerance);
-    EXPECT_EQ(canvas.pixel(column, 1), settings_.popupBackground);
-    EXPECT_EQ(canvas.pixel(149, 21), settings_.popupBackground);
+    for (int y = 0; y < canvas.height(); ++y) {
+        EXPECT_PRED3(closeTo, canvas.pixel(0, y), settings_.column1, kGradientTolerance);
+        EXPECT_PRED3(closeTo, canvas.pixel(column - 1, y), between(settings_.column1, settings_.column2, 21.0 / 22),
+                     kGradientTolerance);
+        EXPECT_EQ(canvas.pixel(column, y), settings_.popupBackground);
+        EXPECT_EQ(canvas.pixel(299, y), settings_.popupBackground);
+    }
 }
 
 TEST_F(MenuSkinDrawing, HighlightedItemBlendsTheSelectionOverItAndFramesIt) {

@@ -152,10 +152,52 @@ TEST(LinkCursor, HasItsHotSpotOnTheFingertip) {
     DeleteObject(info.hbmMask);
 }
 
-TEST(Manifest, AsksForVersion6OfTheCommonControls) {
+TEST(Manifest, AsksForTheCommonControls6AsInvokerOnEveryVersionFromVistaOnWithoutDpiAwareness) {
     const auto manifest = resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
     const std::string text(manifest.begin(), manifest.end());
     EXPECT_NE(text.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
+    EXPECT_NE(text.find(R"(<requestedExecutionLevel level="asInvoker")"), std::string::npos);
+    struct Version {
+        const char* name;
+        const char* id;
+    };
+    for (const Version& version : {Version{"Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"},
+                                   Version{"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+                                   Version{"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+                                   Version{"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+                                   Version{"10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}}) {
+        EXPECT_NE(text.find(std::string("<supportedOS Id=\"") + version.id + "\"/>"), std::string::npos)
+            << "Windows " << version.name;
+    }
+    // The layout is in fixed pixels: Windows is to scale the program on high-DPI screens.
+    EXPECT_EQ(text.find("dpiAware"), std::string::npos);
+}
+
+BOOL CALLBACK collectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
+    reinterpret_cast<std::vector<WORD>*>(languages)->push_back(language);
+    return TRUE;
+}
+
+BOOL CALLBACK collectLanguagesOfName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR languages) {
+    EnumResourceLanguagesW(module, type, name, collectLanguage, languages);
+    return TRUE;
+}
+
+// Windows picks a resource by the user's language first: one tagged otherwise would be a second choice.
+TEST(Resources, AreAllInChinesePrcAsTheVersionInformationIs) {
+    struct Type {
+        const char* name;
+        const wchar_t* id;
+    };
+    for (const Type& type : {Type{"icon", RT_ICON}, Type{"icon group", RT_GROUP_ICON}, Type{"cursor", RT_CURSOR},
+                             Type{"cursor group", RT_GROUP_CURSOR}, Type{"manifest", RT_MANIFEST},
+                             Type{"version", RT_VERSION}}) {
+        std::vector<WORD> languages;
+        EnumResourceNamesW(GetModuleHandleW(nullptr), type.id, collectLanguagesOfName,
+                           reinterpret_cast<LONG_PTR>(&languages));
+        EXPECT_FALSE(languages.empty()) << type.name;
+        for (WORD language : languages) EXPECT_EQ(language, 0x0804) << type.name;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 #include "app/start.h"
 #include "platform/native_toolkit.h"
+#include "platform/win32/web_view.h"
+#include "support/title_change.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,27 @@ TEST_F(QelvoraOnWin32, CaptionWritesReachTheNativeWindow) {
     EXPECT_STREQ(caption, L"Qelvora  - [\u6dd8\u5b9d\u6392\u884c]");
 }
 
+// Texts are zero-terminated: a title ends at its first zero, and the caption still closes its bracket.
+TEST_F(QelvoraOnWin32, CaptionShowsThePageTitleUpToItsFirstZeroInClosedBrackets) {
+    const HWND viewWindow = FindWindowExW(main_, nullptr, L"QelvoraWebView", nullptr);
+    ASSERT_NE(viewWindow, nullptr);
+    const auto* view = dynamic_cast<const WebView*>(
+        reinterpret_cast<OwnWindow*>(GetWindowLongPtrW(viewWindow, GWLP_USERDATA)));
+    ASSERT_NE(view, nullptr);
+    struct TitleCase {
+        std::wstring_view title;
+        const wchar_t* caption;
+    };
+    for (const TitleCase& page : {TitleCase{std::wstring_view(L"\u6dd8\u5b9d\0b]", 5), L"Qelvora  - [\u6dd8\u5b9d]"},
+                                  TitleCase{std::wstring_view(L"\0", 1), L"Qelvora  - []"},
+                                  TitleCase{L"[a]", L"Qelvora  - [[a]]"}}) {
+        ASSERT_EQ(testing::raiseTitleChange(view->browser(), page.title), 1);
+        wchar_t caption[64] = {};
+        GetWindowTextW(main_, caption, 64);
+        EXPECT_STREQ(caption, page.caption);
+    }
+}
+
 TEST_F(QelvoraOnWin32, SizeChangesOfTheNativeWindowResizeTheWebView) {
     SetWindowPos(main_, nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOMOVE);
     EXPECT_EQ(toolkit_->geometry({kMainWindow, kWebViewUnit}, Geometry::Width), 792);
@@ -203,6 +226,19 @@ TEST_F(AboutDialog, ActivatingTheMainWindowActivatesItInstead) {
         });
     EXPECT_EQ(activeAfter, about_);
     EXPECT_TRUE(closedByThen_);
+}
+
+TEST_F(AboutDialog, ACloseRequestToTheDisabledMainWindowLeavesBothOpen) {
+    bool bothOpen = false;
+    run(
+        [&](HWND about) {
+            SendMessageW(main_, WM_CLOSE, 0, 0);
+            bothOpen = IsWindow(main_) && toolkit_->isOpen(kMainWindow) && IsWindow(about);
+        },
+        [](HWND about) { PostMessageW(about, WM_CLOSE, 0, 0); });
+    EXPECT_TRUE(bothOpen);
+    EXPECT_TRUE(closedByThen_);
+    EXPECT_TRUE(mainEnabledAfter_);
 }
 
 TEST_F(AboutDialog, EnterAndTabLeaveItOpenAndEscapeClosesIt) {

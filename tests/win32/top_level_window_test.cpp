@@ -5,8 +5,8 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/top_level_window.h"
 #include "platform/win32/web_view.h"
+#include "support/title_change.h"
 
-#include <exdispid.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -182,33 +182,7 @@ TEST_F(MainWindowNative, TitleChangeOfTheBrowserIsReportedInUtf8ForItsUnit) {
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->browser(), nullptr);
 
-    // The sinks advised on the browser's event source, as the browser itself calls them.
-    IConnectionPointContainer* sources = nullptr;
-    ASSERT_EQ(view->browser()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&sources)), S_OK);
-    IConnectionPoint* source = nullptr;
-    ASSERT_EQ(sources->FindConnectionPoint(DIID_DWebBrowserEvents2, &source), S_OK);
-    sources->Release();
-    IEnumConnections* connections = nullptr;
-    ASSERT_EQ(source->EnumConnections(&connections), S_OK);
-    source->Release();
-    CONNECTDATA connection{};
-    ULONG fetched = 0;
-    ASSERT_EQ(connections->Next(1, &connection, &fetched), S_OK);
-    connections->Release();
-    ASSERT_EQ(fetched, 1u);
-
-    BSTR title = SysAllocString(L"\u6dd8\u5b9d\u6392\u884c \U0001F484");
-    VARIANT argument;
-    VariantInit(&argument);
-    V_VT(&argument) = VT_BSTR;
-    V_BSTR(&argument) = title;
-    DISPPARAMS parameters{&argument, nullptr, 1, 0};
-    IDispatch* sink = nullptr;
-    ASSERT_EQ(connection.pUnk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sink)), S_OK);
-    sink->Invoke(DISPID_TITLECHANGE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr, nullptr,
-                 nullptr);
-    sink->Release();
-    SysFreeString(title);
+    EXPECT_EQ(testing::raiseTitleChange(view->browser(), L"\u6dd8\u5b9d\u6392\u884c \U0001F484"), 1);
 
     EXPECT_EQ(events_.log, std::vector<std::string>{"title 7 " + std::to_string(webView) +
                                                     " 淘宝排行 \xF0\x9F\x92\x84"});

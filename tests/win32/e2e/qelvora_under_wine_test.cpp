@@ -16,6 +16,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qelvora::e2e {
@@ -40,8 +42,19 @@ constexpr int kWineFixedBorder = 3;
 constexpr int kWineCaption = 19;
 
 constexpr Rgb kBarColour{181, 207, 248};
+// The menu skin's other colours, as a bar entry and a popup show them.
+constexpr Rgb kHot1{255, 244, 204};
+constexpr Rgb kHot2{255, 215, 157};
+constexpr Rgb kColumn1{227, 239, 255};
+constexpr Rgb kColumn2{136, 174, 228};
+constexpr Rgb kFrame{0, 0, 128};
+constexpr Rgb kOpenFrame{51, 51, 153};  // the frame colour lightened by 0.2
+constexpr int kIconColumnWidth = 22;
+// Wine's menu bar is one row of 19 pixels at the top of the X window.
+constexpr int kWineMenuBar = 19;
 // Only an open popup of the menu shows this colour.
 constexpr Rgb kPopupBackground{249, 248, 247};
+const std::filesystem::path kChineseFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 const std::string kMainCaption = "Qelvora";
 const std::string kAboutCaption = "关于Qelvora";
 
@@ -91,6 +104,7 @@ public:
             runWine({"wineserver", "-w"});
             std::ofstream(prefix_ / ".made").put('\n');
         }
+        if (!std::filesystem::exists(prefix_ / ".cjk-font")) installChineseFont();
     }
 
     void TearDown() override {
@@ -109,8 +123,23 @@ public:
     }
 
 private:
+    // A new prefix has no font with Chinese characters: the menu and the About window would show boxes. Debian's
+    // WenQuanYi Micro Hei stands in for the fonts the program and the system dialogs ask for.
+    void installChineseFont() {
+        const std::filesystem::path fonts = prefix_ / "drive_c" / "windows" / "Fonts";
+        std::filesystem::create_directories(fonts);
+        std::filesystem::copy_file(kChineseFontFile, fonts / kChineseFontFile.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        for (const char* face : {"黑体", "宋体", "SimHei", "SimSun", "MS Shell Dlg", "MS Shell Dlg 2"}) {
+            runWine({"wine", "reg", "add", R"(HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes)",
+                     "/v", face, "/d", "WenQuanYi Micro Hei", "/f"});
+        }
+        runWine({"wineserver", "-w"});
+        std::ofstream(prefix_ / ".cjk-font").put('\n');
+    }
     std::map<std::string, std::optional<std::string>> wineEnvironment() const {
-        return {{"DISPLAY", display_}, {"WINEPREFIX", prefix_.string()}, {"WINEDEBUG", "-all"}};
+        // UTF-8 command lines, for the Chinese font names handed to the registry.
+        return {{"DISPLAY", display_}, {"WINEPREFIX", prefix_.string()}, {"WINEDEBUG", "-all"}, {"LANG", "C.UTF-8"}};
     }
     void runWine(std::vector<std::string> argv) {
         ChildProcess tool(Command{std::move(argv), wineEnvironment(), false, true});
@@ -216,6 +245,105 @@ TEST_F(QelvoraUnderWine, MenuBarShowsTheBarColourToItsFarRight) {
     EXPECT_EQ(screen.at(client.right() - 2, client.y + 5), kBarColour);
     EXPECT_EQ(screen.at(client.x + client.width / 2, client.y + 5), kBarColour);
     EXPECT_EQ(screen.at(client.x + 2, client.y + 2), kBarColour);
+}
+
+// Wine fills the bar in its own colour and draws the entries a row below the bar's top.
+TEST_F(QelvoraUnderWine, MenuBarIsTheBarColourFromItsTopRowAcrossTheFullWidth) {
+    const Rect client = clientOf(main_);
+    const Screenshot screen = x().screenshot();
+    int otherColour = 0;
+    for (int column = client.x; column < client.right(); ++column) otherColour += screen.at(column, client.y) != kBarColour;
+    EXPECT_EQ(otherColour, 0) << "pixels of the bar's top row in another colour, such as " << screen.at(client.x, client.y);
+    for (int row = client.y; row < client.y + kWineMenuBar; ++row)
+        EXPECT_EQ(screen.at(client.right() - 2, row), kBarColour) << "row " << row - client.y;
+}
+
+// Opening About repaints the main window's frame, not its client area: the bar's colour must stay in the bar.
+TEST_F(QelvoraUnderWine, AFrameRepaintLeavesTheRowBelowTheBarToTheWebView) {
+    const Rect client = clientOf(main_);
+    const int below = client.y + kWineMenuBar;
+    auto rowBelow = [&](const Screenshot& screen) {
+        std::vector<Rgb> row;
+        for (int column = client.x + client.width / 4; column < client.right(); ++column)
+            row.push_back(screen.at(column, below));
+        return row;
+    };
+    const std::vector<Rgb> before = rowBelow(x().screenshot());
+    ASSERT_NE(before.front(), kBarColour);
+    choose({{XK_Alt_L, XK_h}}, 1);
+    ASSERT_TRUE(waitForWindow(kAboutCaption, kUiTimeout)) << "no window captioned " << kAboutCaption;
+    // The frame repaint comes with the activation change; give it the time a user would.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(rowBelow(x().screenshot()) == before) << "the row below the bar changed";
+}
+
+// Each channel within the span of a gradient between the two colours, give or take its rounding.
+bool inGradient(const Rgb& colour, const Rgb& from, const Rgb& to) {
+    auto within = [](int c, int a, int b) { return c >= std::min(a, b) - 2 && c <= std::max(a, b) + 2; };
+    return within(colour.red, from.red, to.red) && within(colour.green, from.green, to.green) &&
+           within(colour.blue, from.blue, to.blue);
+}
+
+// The first bar entry, 文件(&F), after keys that highlight it: hot while no popup is open, open with its popup.
+struct BarEntryLook {
+    const char* name;
+    std::vector<std::vector<KeySym>> keys;
+    Rgb frame;
+    Rgb top;
+    Rgb bottom;
+};
+void PrintTo(const BarEntryLook& look, std::ostream* out) { *out << look.name; }
+
+class BarEntryUnderWine : public QelvoraUnderWine, public testing::WithParamInterface<BarEntryLook> {};
+
+TEST_P(BarEntryUnderWine, IsDrawnWithTheLookOfItsState) {
+    const Rect client = clientOf(main_);
+    for (const std::vector<KeySym>& keys : GetParam().keys) {
+        press(keys);
+        std::this_thread::sleep_for(300ms);
+    }
+    // The entry stands a row below the bar's top, from the bar's left end: its left frame, then its gradient.
+    const int left = client.x;
+    const int top = client.y + 1;
+    EXPECT_TRUE(waitUntil([&] { return x().screenshot().at(left, top + 9) == GetParam().frame; }, kUiTimeout))
+        << "its frame is " << x().screenshot().at(left, top + 9);
+    // Top to bottom: the top colour's half of the gradient at its top, the bottom colour's half at its bottom.
+    const Rgb& from = GetParam().top;
+    const Rgb& to = GetParam().bottom;
+    const Rgb middle{(from.red + to.red) / 2, (from.green + to.green) / 2, (from.blue + to.blue) / 2};
+    const Screenshot screen = x().screenshot();
+    EXPECT_PRED3(inGradient, screen.at(left + 2, top + 1), from, middle) << screen.at(left + 2, top + 1);
+    EXPECT_PRED3(inGradient, screen.at(left + 2, top + kWineMenuBar - 3), middle, to)
+        << screen.at(left + 2, top + kWineMenuBar - 3);
+    for (int i = 0; i < 2; ++i) press({XK_Escape});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, BarEntryUnderWine,
+    testing::Values(BarEntryLook{"F10HighlightsItHot", {{XK_F10}}, kFrame, kHot1, kHot2},
+                    BarEntryLook{"F10ThenDownOpensIt", {{XK_F10}, {XK_Down}}, kOpenFrame, kColumn1, kColumn2},
+                    BarEntryLook{"AltWithTheMnemonicOpensIt", {{XK_Alt_L, XK_f}}, kOpenFrame, kColumn1, kColumn2},
+                    BarEntryLook{"EscapeFromItsPopupLeavesItHot", {{XK_Alt_L, XK_f}, {XK_Escape}}, kFrame, kHot1, kHot2}),
+    [](const testing::TestParamInfo<BarEntryLook>& info) { return std::string(info.param.name); });
+
+// The system leaves margins between a popup's border and its items; the column runs through them.
+TEST_F(QelvoraUnderWine, PopupIconColumnRunsFromTheBorderOverThePopupsFullHeight) {
+    press({XK_Alt_L, XK_f});
+    std::optional<Rect> text;
+    ASSERT_TRUE(waitUntil([&] { return (text = x().screenshot().boundingBoxOf(kPopupBackground)).has_value(); },
+                          kUiTimeout))
+        << "no popup opened";
+    // The popup background lies right of the column, from the popup's first row inside its border to its last.
+    const Screenshot screen = x().screenshot();
+    for (const int row : {text->y, text->bottom() - 1}) {
+        // Wine draws its 1-pixel border over the column's first pixel.
+        for (int column = text->x - (kIconColumnWidth - 1); column < text->x; ++column) {
+            EXPECT_PRED3(inGradient, screen.at(column, row), kColumn1, kColumn2)
+                << "at " << column - text->x << " left of the text area, row " << row - text->y << ": "
+                << screen.at(column, row);
+        }
+    }
+    for (int i = 0; i < 2; ++i) press({XK_Escape});
 }
 
 // Two ways to 帮助(&H)'s popup, where 关于 comes below 帮助.
