@@ -112,6 +112,16 @@ gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, g
 gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
 gboolean refusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 
+// The mouse's back and forward buttons, X11's buttons 8 and 9.
+gboolean onButtonPress(WebKitWebView* view, GdkEventButton* event, gpointer) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    switch (event->button) {
+        case 8: webkit_web_view_go_back(view); return TRUE;
+        case 9: webkit_web_view_go_forward(view); return TRUE;
+        default: return FALSE;
+    }
+}
+
 }  // namespace
 
 GtkWidget* createWebView(TitleChanged titleChanged) {
@@ -133,6 +143,7 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "run-color-chooser", G_CALLBACK(onRunColorChooser), nullptr);
     g_signal_connect(view, "print", G_CALLBACK(refusePrint), nullptr);
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
     return view;
 }
 

@@ -1,5 +1,6 @@
 // The web view on GTK: a WebKitWebView that opens no window or dialog of its
-// own and reports each new document title.
+// own, reports each new document title, and answers the mouse's back and
+// forward buttons.
 #pragma once
 
 #include <gtk/gtk.h>

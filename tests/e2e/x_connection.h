@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -103,13 +102,16 @@ public:
     Screenshot screenshot();
 
     // Input through XTest. Keys are pressed in order and released in reverse.
-    void pressKeys(std::initializer_list<KeySym> keys);
-    void click(int x, int y);
+    void pressKeys(const std::vector<KeySym>& keys);
+    // A press and release of a mouse button (4 and 5 turn the wheel, 8 and 9
+    // are the back and forward buttons) at a place, with keys held down.
+    void click(int x, int y, unsigned button = Button1, const std::vector<KeySym>& heldKeys = {});
     // Asks the window manager to close the window, as its close box would.
     void requestClose(Window window);
 
 private:
     Atom atom(const char* name);
+    std::vector<KeyCode> keyCodes(const std::vector<KeySym>& keys);  // throws std::runtime_error
     std::optional<std::vector<unsigned char>> property(Window window, Atom name, Atom type, int& format);
     std::vector<long> cardinals(Window window, const char* name, Atom type);
 
