@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_web_view.h"
 
+#include "platform/page_zoom.h"
 #include "platform/web_view.h"
 
 #include <webkit2/webkit2.h>
@@ -112,6 +113,14 @@ gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, g
 gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
 gboolean refusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 
+void zoomIn(WebKitWebView* view) {
+    webkit_web_view_set_zoom_level(view, zoomedIn(webkit_web_view_get_zoom_level(view)));
+}
+
+void zoomOut(WebKitWebView* view) {
+    webkit_web_view_set_zoom_level(view, zoomedOut(webkit_web_view_get_zoom_level(view)));
+}
+
 // The mouse's back and forward buttons, X11's buttons 8 and 9.
 gboolean onButtonPress(WebKitWebView* view, GdkEventButton* event, gpointer) {
     if (event->type != GDK_BUTTON_PRESS) return FALSE;
@@ -119,6 +128,23 @@ gboolean onButtonPress(WebKitWebView* view, GdkEventButton* event, gpointer) {
         case 8: webkit_web_view_go_back(view); return TRUE;
         case 9: webkit_web_view_go_forward(view); return TRUE;
         default: return FALSE;
+    }
+}
+
+// Ctrl+wheel zooms by one stop a notch. A touchpad scrolls in fractions of a
+// notch, which add up in `pendingNotches` until they make a whole one.
+gboolean onScroll(WebKitWebView* view, GdkEventScroll* event, double* pendingNotches) {
+    if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+    switch (event->direction) {
+        case GDK_SCROLL_UP: zoomIn(view); return TRUE;
+        case GDK_SCROLL_DOWN: zoomOut(view); return TRUE;
+        case GDK_SCROLL_SMOOTH:
+            if (event->delta_y == 0.0) return FALSE;
+            *pendingNotches += event->delta_y;
+            for (; *pendingNotches <= -1.0; *pendingNotches += 1.0) zoomIn(view);
+            for (; *pendingNotches >= 1.0; *pendingNotches -= 1.0) zoomOut(view);
+            return TRUE;  // the page does not scroll under a zoom
+        default: return FALSE;  // sideways
     }
 }
 
@@ -144,6 +170,9 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "print", G_CALLBACK(refusePrint), nullptr);
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
+    g_signal_connect_data(view, "scroll-event", G_CALLBACK(onScroll), new double(0.0),
+                          [](gpointer pendingNotches, GClosure*) { delete static_cast<double*>(pendingNotches); },
+                          static_cast<GConnectFlags>(0));
     return view;
 }
 
@@ -155,7 +184,8 @@ bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
     const guint modifiers = key.state & gtk_accelerator_get_default_mod_mask();
     const guint keyval = gdk_keyval_to_lower(key.keyval);
-    if ((keyval == GDK_KEY_F5 && modifiers == 0) || (keyval == GDK_KEY_r && modifiers == GDK_CONTROL_MASK)) {
+    const bool control = modifiers == GDK_CONTROL_MASK;
+    if ((keyval == GDK_KEY_F5 && modifiers == 0) || (keyval == GDK_KEY_r && control)) {
         webkit_web_view_reload(webView);
         return true;
     }
@@ -165,6 +195,20 @@ bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
     }
     if (modifiers == GDK_MOD1_MASK && (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right)) {
         webkit_web_view_go_forward(webView);
+        return true;
+    }
+    // Plus is a shifted key on most layouts: Ctrl+= counts as Ctrl+plus, with or without Shift.
+    const bool plus = keyval == GDK_KEY_plus || keyval == GDK_KEY_equal || keyval == GDK_KEY_KP_Add;
+    if (plus && (control || modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
+        zoomIn(webView);
+        return true;
+    }
+    if ((keyval == GDK_KEY_minus || keyval == GDK_KEY_KP_Subtract) && control) {
+        zoomOut(webView);
+        return true;
+    }
+    if ((keyval == GDK_KEY_0 || keyval == GDK_KEY_KP_0) && control) {
+        webkit_web_view_set_zoom_level(webView, kUnzoomed);
         return true;
     }
     return false;

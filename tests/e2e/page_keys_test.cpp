@@ -62,5 +62,63 @@ const HistoryMoves kHistoryMoves[] = {
 INSTANTIATE_TEST_SUITE_P(Ways, HistoryTest, testing::ValuesIn(kHistoryMoves),
                          [](const testing::TestParamInfo<HistoryMoves>& info) { return info.param.name; });
 
+// --- Zoom
+
+constexpr unsigned kWheelUp = 4;
+constexpr unsigned kWheelDown = 5;
+
+struct ZoomAction {
+    const char* name;
+    Input input;
+    int times;
+    double zoom;  // the page's zoom afterwards
+};
+
+std::ostream& operator<<(std::ostream& out, const ZoomAction& action) { return out << action.name; }
+
+class ZoomTest : public PageKeysTest, public testing::WithParamInterface<ZoomAction> {
+protected:
+    // The zoom page's title tells the width of its viewport in CSS pixels,
+    // which the engine rounds either way.
+    testing::AssertionResult pageZoomBecomes(double zoom) {
+        const int expected = static_cast<int>(startView().width / zoom);
+        const auto zoomed = [&] {
+            const std::string shown = caption();
+            for (int width = expected - 1; width <= expected + 1; ++width) {
+                if (shown == captionFor("宽 " + std::to_string(width))) return true;
+            }
+            return false;
+        };
+        if (waitUntil(zoomed, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not that of a page " << expected
+                                           << " CSS pixels wide (zoom " << zoom << ")";
+    }
+};
+
+TEST_P(ZoomTest, ZoomsThePageAndCtrlZeroTakesItBack) {
+    ASSERT_TRUE(openTestPage(test_link::kZoom));
+    ASSERT_TRUE(pageZoomBecomes(1.0));
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    for (int time = 0; time < GetParam().times; ++time) give(GetParam().input);
+    EXPECT_TRUE(pageZoomBecomes(GetParam().zoom));
+    x().pressKeys({XK_Control_L, XK_0});
+    EXPECT_TRUE(pageZoomBecomes(1.0));
+}
+
+const ZoomAction kZoomActions[] = {
+    {"CtrlEquals", {{XK_Control_L, XK_equal}}, 1, 1.1},
+    {"CtrlPlus", {{XK_Control_L, XK_Shift_L, XK_equal}}, 1, 1.1},
+    {"CtrlKeypadPlus", {{XK_Control_L, XK_KP_Add}}, 1, 1.1},
+    {"CtrlPlusTwice", {{XK_Control_L, XK_equal}}, 2, 1.25},
+    {"CtrlMinus", {{XK_Control_L, XK_minus}}, 1, 0.9},
+    {"CtrlKeypadMinus", {{XK_Control_L, XK_KP_Subtract}}, 1, 0.9},
+    {"CtrlWheelUp", {{XK_Control_L}, kWheelUp}, 1, 1.1},
+    {"CtrlWheelDown", {{XK_Control_L}, kWheelDown}, 1, 0.9},
+    {"CtrlWheelDownTwice", {{XK_Control_L}, kWheelDown}, 2, 0.8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZoomTest, testing::ValuesIn(kZoomActions),
+                         [](const testing::TestParamInfo<ZoomAction>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace qelvora::e2e
