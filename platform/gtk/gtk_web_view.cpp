@@ -108,10 +108,24 @@ gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, g
     return TRUE;
 }
 
-// Returning true from these stops WebKit's own handling: no print dialog, and
-// no full screen, which would change the window's size.
+// Returning true stops WebKit's own handling: no full screen, which would
+// change the window's size.
 gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
-gboolean refusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+// The desktop's print dialog over the window holding the view, as WebKit
+// opens it for a page's window.print(). Printing goes on after the dialog
+// has closed, until the operation says it has finished.
+void printPage(WebKitWebView* view) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    const WebKitPrintOperationResponse response =
+        webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr);
+    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+        g_object_unref(operation);
+        return;
+    }
+    g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
+}
 
 void zoomIn(WebKitWebView* view) {
     webkit_web_view_set_zoom_level(view, zoomedIn(webkit_web_view_get_zoom_level(view)));
@@ -167,7 +181,6 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "authenticate", G_CALLBACK(onAuthenticate), nullptr);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
     g_signal_connect(view, "run-color-chooser", G_CALLBACK(onRunColorChooser), nullptr);
-    g_signal_connect(view, "print", G_CALLBACK(refusePrint), nullptr);
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
     g_signal_connect_data(view, "scroll-event", G_CALLBACK(onScroll), new double(0.0),
@@ -195,6 +208,10 @@ bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
     }
     if (modifiers == GDK_MOD1_MASK && (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right)) {
         webkit_web_view_go_forward(webView);
+        return true;
+    }
+    if (keyval == GDK_KEY_p && control) {
+        printPage(webView);
         return true;
     }
     // Plus is a shifted key on most layouts: Ctrl+= counts as Ctrl+plus, with or without Shift.

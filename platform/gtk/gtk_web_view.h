@@ -1,6 +1,6 @@
-// The web view on GTK: a WebKitWebView that opens no window or dialog of its
-// own, reports each new document title, and answers the mouse's back and
-// forward buttons and Ctrl+wheel.
+// The web view on GTK: a WebKitWebView that opens no window of its own and
+// no dialog but the print dialog, reports each new document title, and
+// answers the mouse's back and forward buttons and Ctrl+wheel.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -19,8 +19,8 @@ GtkWidget* createWebView(TitleChanged titleChanged);
 void navigateWebView(GtkWidget* view, const std::string& address);
 // The browser keys of the window holding the view, wherever the focus is in
 // the window: F5 and Ctrl+R reload; Alt+Left and Alt+Right go back and
-// forward; Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back.
-// True when the key was one of them.
+// forward; Ctrl+P opens the print dialog; Ctrl+plus, Ctrl+minus and Ctrl+0
+// zoom the page in, out and back. True when the key was one of them.
 bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key);
 
 // Hands an address to the desktop's handler for its scheme; false when none

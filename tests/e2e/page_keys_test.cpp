@@ -120,5 +120,52 @@ const ZoomAction kZoomActions[] = {
 INSTANTIATE_TEST_SUITE_P(Ways, ZoomTest, testing::ValuesIn(kZoomActions),
                          [](const testing::TestParamInfo<ZoomAction>& info) { return info.param.name; });
 
+// --- Printing
+
+struct PrintRequest {
+    const char* name;
+    bool byPage;  // the page's button calls window.print(); else Ctrl+P
+};
+
+std::ostream& operator<<(std::ostream& out, const PrintRequest& request) { return out << request.name; }
+
+class PrintTest : public PageKeysTest, public testing::WithParamInterface<PrintRequest> {};
+
+// The print page's button is a white box of 320 x 40 at (24, 24).
+constexpr Rgb kButtonColour{255, 255, 255};
+
+TEST_P(PrintTest, OpensThePrintDialogThatEscCloses) {
+    if (GetParam().byPage) {
+        ASSERT_TRUE(openTestPage(test_link::kPrint));
+        // The help page may still show white where the button will be.
+        ASSERT_TRUE(captionBecomes(captionFor(pageTitle("/test/print.htm"))));
+        ASSERT_TRUE(viewShows(28, 44, kButtonColour));
+        clickInView(184, 44);
+    } else {
+        ASSERT_TRUE(becomesActive(mainWindow()));
+        x().pressKeys({XK_Control_L, XK_p});
+    }
+    std::optional<Window> dialog;
+    waitUntil(
+        [&] {
+            for (Window window : programWindows()) {
+                if (window != mainWindow()) dialog = window;
+            }
+            return dialog.has_value();
+        },
+        kUiTimeout);
+    ASSERT_TRUE(dialog) << "no print dialog";
+    EXPECT_TRUE(x().hasType(*dialog, "_NET_WM_WINDOW_TYPE_DIALOG"));
+    ASSERT_TRUE(becomesActive(*dialog));
+    x().pressKeys({XK_Escape});
+    EXPECT_TRUE(windowCloses(*dialog));
+    EXPECT_TRUE(program().running());
+}
+
+const PrintRequest kPrintRequests[] = {{"CtrlP", false}, {"PageCallsWindowPrint", true}};
+
+INSTANTIATE_TEST_SUITE_P(Requests, PrintTest, testing::ValuesIn(kPrintRequests),
+                         [](const testing::TestParamInfo<PrintRequest>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace qelvora::e2e

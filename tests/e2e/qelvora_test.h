@@ -166,6 +166,7 @@ inline constexpr int kNewWindow = 5;
 inline constexpr int kMailto = 6;
 inline constexpr int kSlow = 7;
 inline constexpr int kZoom = 8;
+inline constexpr int kPrint = 9;
 }  // namespace test_link
 
 namespace menu {
