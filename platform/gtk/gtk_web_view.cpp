@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_web_view.h"
 
+#include "platform/gtk/gtk_find_bar.h"
 #include "platform/page_zoom.h"
 #include "platform/web_view.h"
 
@@ -193,7 +194,7 @@ void navigateWebView(GtkWidget* view, const std::string& address) {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
 }
 
-bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
+bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& key) {
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
     const guint modifiers = key.state & gtk_accelerator_get_default_mod_mask();
     const guint keyval = gdk_keyval_to_lower(key.keyval);
@@ -208,6 +209,25 @@ bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
     }
     if (modifiers == GDK_MOD1_MASK && (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right)) {
         webkit_web_view_go_forward(webView);
+        return true;
+    }
+    if (findBarHasFocus(findBar)) {
+        const bool enter = keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter;
+        if (enter && modifiers == 0) {
+            findNext(findBar);
+            return true;
+        }
+        if (enter && modifiers == GDK_SHIFT_MASK) {
+            findPrevious(findBar);
+            return true;
+        }
+        if (keyval == GDK_KEY_Escape && modifiers == 0) {
+            closeFindBar(findBar);
+            return true;
+        }
+    }
+    if (keyval == GDK_KEY_f && control) {
+        openFindBar(findBar);
         return true;
     }
     if (keyval == GDK_KEY_p && control) {

@@ -167,5 +167,119 @@ const PrintRequest kPrintRequests[] = {{"CtrlP", false}, {"PageCallsWindowPrint"
 INSTANTIATE_TEST_SUITE_P(Requests, PrintTest, testing::ValuesIn(kPrintRequests),
                          [](const testing::TestParamInfo<PrintRequest>& info) { return info.param.name; });
 
+// --- Find bar
+
+// The find test page is this colour from edge to edge.
+constexpr Rgb kTestPageColour{40, 90, 140};
+// The background of the find bar's "no match" notice (platform/gtk/gtk_find_bar.cpp).
+constexpr Rgb kNoMatchColour{250, 218, 218};
+
+class FindBarTest : public PageKeysTest {
+protected:
+    // The find page's title: its viewport's size, and the paragraph holding
+    // the selection ("-" for none).
+    std::string findCaption(const std::string& holder) { return captionFor(wholeViewport() + holder); }
+    static std::string wholeViewport() {
+        return std::to_string(startView().width) + "x" + std::to_string(startView().height) + " ";
+    }
+    bool pageHasWholeView() { return caption().rfind(kCaptionPrefix + wholeViewport(), 0) == 0; }
+    testing::AssertionResult onFindPage() {
+        if (testing::AssertionResult opened = openTestPage(test_link::kFind); !opened) return opened;
+        if (testing::AssertionResult titled = captionBecomes(findCaption("-")); !titled) return titled;
+        return viewShows(startView().width / 2, startView().height - 1, kTestPageColour);
+    }
+    // What covers the page in the lowest rows of the view, where the bar lies.
+    std::optional<Rect> overPage() {
+        const Rect& view = startView();
+        const Rect bottom{view.x, view.bottom() - 80, view.width, 80};
+        const Screenshot shot = x().screenshot();
+        std::optional<Rect> covered;
+        for (int y = bottom.y; y < bottom.bottom(); ++y) {
+            for (int x = bottom.x; x < bottom.right(); ++x) {
+                if (shot.at(x, y) == kTestPageColour) continue;
+                const Rect pixel{x, y, 1, 1};
+                if (!covered) {
+                    covered = pixel;
+                    continue;
+                }
+                const int left = std::min(covered->x, x), top = std::min(covered->y, y);
+                const int right = std::max(covered->right(), x + 1), low = std::max(covered->bottom(), y + 1);
+                covered = Rect{left, top, right - left, low - top};
+            }
+        }
+        return covered;
+    }
+    testing::AssertionResult barOpens() {
+        x().pressKeys({XK_Control_L, XK_f});
+        if (waitUntil([&] { return overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Ctrl+F showed nothing over the page";
+    }
+    testing::AssertionResult barCloses() {
+        x().pressKeys({XK_Escape});
+        if (waitUntil([&] { return !overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Esc left " << *overPage() << " over the page";
+    }
+    bool showsNoMatch() {
+        return x().screenshot().boundingBoxOf(kNoMatchColour, 0, startView()).has_value();
+    }
+    void type(const std::string& text) {
+        for (char c : text) x().pressKeys({static_cast<KeySym>(c)});
+    }
+};
+
+TEST_F(FindBarTest, EnterAndShiftEnterStepThroughTheMatches) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(barOpens());
+    type("rouge");
+    // The first match is selected as the text is typed.
+    ASSERT_TRUE(captionBecomes(findCaption("first"), kUiTimeout));
+    struct Step {
+        std::vector<KeySym> keys;
+        const char* holder;
+    };
+    const Step steps[] = {
+        {{XK_Return}, "second"},
+        {{XK_Return}, "third"},
+        {{XK_Return}, "first"},  // round to the first again
+        {{XK_Shift_L, XK_Return}, "third"},
+        {{XK_Shift_L, XK_Return}, "second"},
+        {{XK_KP_Enter}, "third"},
+    };
+    for (const Step& step : steps) {
+        x().pressKeys(step.keys);
+        ASSERT_TRUE(captionBecomes(findCaption(step.holder), kUiTimeout)) << "expecting " << step.holder;
+    }
+    EXPECT_TRUE(barCloses());
+}
+
+TEST_F(FindBarTest, ShowsNoMatchUntilTheTextMatchesAgain) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(barOpens());
+    type("rougex");
+    EXPECT_TRUE(waitUntil([&] { return showsNoMatch(); }, kUiTimeout)) << "no \"no match\" notice";
+    x().pressKeys({XK_BackSpace});
+    EXPECT_TRUE(captionBecomes(findCaption("first"), kUiTimeout));
+    EXPECT_TRUE(waitUntil([&] { return !showsNoMatch(); }, kUiTimeout)) << "the notice stayed after a match";
+    EXPECT_TRUE(barCloses());
+}
+
+TEST_F(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
+    ASSERT_TRUE(onFindPage());
+    const std::optional<Rect> frameBefore = x().outerRect(mainWindow());
+    ASSERT_TRUE(barOpens());
+    const std::optional<Rect> bar = overPage();
+    ASSERT_TRUE(bar);
+    // Inside the view and at its foot.
+    EXPECT_GE(bar->x, startView().x);
+    EXPECT_LE(bar->right(), startView().right());
+    EXPECT_GE(startView().bottom() - bar->bottom(), 0);
+    EXPECT_LE(startView().bottom() - bar->bottom(), 16);
+    // The page keeps the whole view: its viewport is as large as before.
+    EXPECT_TRUE(holdsFor([&] { return pageHasWholeView(); })) << caption();
+    EXPECT_EQ(x().outerRect(mainWindow()), frameBefore);
+    EXPECT_TRUE(barCloses());
+    EXPECT_TRUE(pageHasWholeView()) << caption();
+}
+
 }  // namespace
 }  // namespace qelvora::e2e

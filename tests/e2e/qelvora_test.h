@@ -167,6 +167,7 @@ inline constexpr int kMailto = 6;
 inline constexpr int kSlow = 7;
 inline constexpr int kZoom = 8;
 inline constexpr int kPrint = 9;
+inline constexpr int kFind = 10;
 }  // namespace test_link
 
 namespace menu {
