@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_toolkit.h"
 
 #include "platform/gtk/gtk_controls.h"
+#include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_menu.h"
 #include "platform/gtk/gtk_resources.h"
 #include "platform/gtk/gtk_style.h"
@@ -46,7 +47,9 @@ struct GtkToolkit::NativeWindow {
     GtkWidget* window = nullptr;
     GtkWidget* client = nullptr;  // the units' area, below the menu bar
     std::vector<GtkWidget*> units;  // null for a unit that shows nothing
-    GtkWidget* webView = nullptr;
+    GtkWidget* webView = nullptr;  // inside its unit's overlay, with the find bar over it
+    GtkWidget* findBar = nullptr;
+    GtkWidget* webViewUnit = nullptr;  // that overlay, as the client area places it
     Rect webViewPlace;  // as the program placed it, before it is fitted to the client area
     GtkCssProvider* menuSkin = nullptr;
     GtkCssProvider* background = nullptr;
@@ -96,12 +99,37 @@ void GtkToolkit::freeImpl(void* block) noexcept { std::free(block); }
 
 GtkToolkit::NativeWindow& GtkToolkit::native(WindowId window) { return *windows_.at(window); }
 
-GtkWidget* GtkToolkit::createUnit(WindowId window, UnitIndex index, const UnitDefinition& unit) {
+namespace {
+
+// A web view's unit is an overlay holding the view, with the find bar laid
+// over its foot: the unit's place is the view's, and the bar takes none of it.
+GtkWidget* overlayFindBar(GtkWidget* view, GtkWidget* findBar) {
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), view);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), findBar);
+    gtk_widget_show(view);
+    return overlay;
+}
+
+// The widget of a unit that takes the focus and the view's calls.
+GtkWidget* innerWidget(GtkWidget* unit) { return GTK_IS_OVERLAY(unit) ? gtk_bin_get_child(GTK_BIN(unit)) : unit; }
+
+}  // namespace
+
+GtkWidget* GtkToolkit::createUnit(NativeWindow& native, UnitIndex index, const UnitDefinition& unit) {
+    const WindowId window = native.id;
     switch (unit.kind()) {
         case UnitKind::MenuSkin: return nullptr;  // it only styles the menu bar
-        case UnitKind::WebBrowser:
-            return createWebView(
+        case UnitKind::WebBrowser: {
+            GtkWidget* view = createWebView(
                 [this, window, index](std::string_view title) { nativeTitleChanged(window, index, title); });
+            GtkWidget* findBar = createFindBar(WEBKIT_WEB_VIEW(view));
+            if (native.webView == nullptr) {
+                native.webView = view;
+                native.findBar = findBar;
+            }
+            return overlayFindBar(view, findBar);
+        }
         case UnitKind::HyperlinkLabel:
             return createHyperlinkLabel(std::get<HyperlinkSettings>(unit.settings), unit.text);
         case UnitKind::Label: return createLabel(std::get<LabelSettings>(unit.settings), unit.text);
@@ -167,18 +195,18 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     GtkWidget* focus = nullptr;
     for (std::size_t i = 0; i < definition.units.size(); ++i) {
         const UnitDefinition& unit = definition.units[i];
-        GtkWidget* widget = createUnit(id, static_cast<UnitIndex>(i), unit);
+        GtkWidget* widget = createUnit(native, static_cast<UnitIndex>(i), unit);
         native.units.push_back(widget);
         if (widget == nullptr) continue;
-        if (unit.kind() == UnitKind::WebBrowser && native.webView == nullptr) {
-            native.webView = widget;
+        if (unit.kind() == UnitKind::WebBrowser && native.webViewUnit == nullptr) {
+            native.webViewUnit = widget;
             native.webViewPlace = plan.unitPlaces[i];
         }
         gtk_widget_set_size_request(widget, plan.unitPlaces[i].width, plan.unitPlaces[i].height);
         gtk_widget_set_sensitive(widget, unit.enabled);
-        gtk_widget_set_can_focus(widget, unit.tabStop);
+        gtk_widget_set_can_focus(innerWidget(widget), unit.tabStop);
         if (unit.visible) gtk_widget_show(widget);
-        if (focus == nullptr && unit.tabStop && unit.visible && unit.enabled) focus = widget;
+        if (focus == nullptr && unit.tabStop && unit.visible && unit.enabled) focus = innerWidget(widget);
     }
     // A child added later lies above those before it, and the first unit lies on top.
     for (std::size_t i = native.units.size(); i-- > 0;) {
@@ -399,7 +427,7 @@ void GtkToolkit::setUnitPlaceImpl(WindowId id, UnitIndex unit, const Rect& place
     NativeWindow& window = native(id);
     GtkWidget* widget = window.units.at(unit);
     if (widget == nullptr) return;
-    if (widget == window.webView) {
+    if (widget == window.webViewUnit) {
         window.webViewPlace = place;
         fitWebView(window);
         return;
@@ -419,17 +447,18 @@ void GtkToolkit::fitWebView(NativeWindow& window) {
     gtk_widget_get_allocation(window.client, &client);
     const int width = std::clamp(client.width - place.left, 0, place.width);
     const int height = std::clamp(client.height - place.top, 0, place.height);
-    gtk_layout_move(GTK_LAYOUT(window.client), window.webView, place.left, place.top);
+    gtk_layout_move(GTK_LAYOUT(window.client), window.webViewUnit, place.left, place.top);
     int requestedWidth = 0;
     int requestedHeight = 0;
-    gtk_widget_get_size_request(window.webView, &requestedWidth, &requestedHeight);
-    if (requestedWidth != width || requestedHeight != height) gtk_widget_set_size_request(window.webView, width, height);
+    gtk_widget_get_size_request(window.webViewUnit, &requestedWidth, &requestedHeight);
+    if (requestedWidth != width || requestedHeight != height)
+        gtk_widget_set_size_request(window.webViewUnit, width, height);
 }
 
 // A size asked for while GTK hands out the sizes would be lost: the view
 // is fitted once this round has ended.
 void GtkToolkit::onClientAllocated(GtkWidget*, GdkRectangle*, NativeWindow* window) {
-    if (window->webView != nullptr && window->webViewFitting == 0)
+    if (window->webViewUnit != nullptr && window->webViewFitting == 0)
         window->webViewFitting = g_idle_add_full(G_PRIORITY_HIGH_IDLE, onFitWebView, window, nullptr);
 }
 
@@ -492,11 +521,12 @@ gboolean GtkToolkit::onDelete(GtkWidget*, GdkEvent*, NativeWindow* window) {
     return TRUE;  // the toolkit destroys the window itself
 }
 
-// Esc goes to the window first and on to the focused unit unless it closed
-// the window; the browser keys work wherever the focus is in the window.
+// The browser keys work wherever the focus is in the window, the find bar's
+// Esc among them. Any other Esc goes to the window and on to the focused unit
+// unless it closed the window.
 gboolean GtkToolkit::onKeyPress(GtkWidget*, GdkEventKey* event, NativeWindow* window) {
-    if (event->keyval == GDK_KEY_Escape) return window->toolkit->nativeEscapePressed(window->id);
-    return window->webView != nullptr && handleBrowserKey(window->webView, *event);
+    if (window->webView != nullptr && handleBrowserKey(window->webView, window->findBar, *event)) return TRUE;
+    return event->keyval == GDK_KEY_Escape && window->toolkit->nativeEscapePressed(window->id);
 }
 
 void GtkToolkit::onActiveChanged(GtkWindow* widget, GParamSpec*, NativeWindow* window) {
@@ -504,7 +534,7 @@ void GtkToolkit::onActiveChanged(GtkWindow* widget, GParamSpec*, NativeWindow* w
 }
 
 void GtkToolkit::navigateImpl(WindowId id, UnitIndex unit, const std::string& address) {
-    if (GtkWidget* view = native(id).units.at(unit)) navigateWebView(view, address);
+    if (GtkWidget* view = native(id).units.at(unit)) navigateWebView(innerWidget(view), address);
 }
 
 // --- Loop

@@ -52,7 +52,7 @@ private:
     struct NativeWindow;
 
     NativeWindow& native(WindowId window);
-    GtkWidget* createUnit(WindowId window, UnitIndex index, const UnitDefinition& unit);
+    GtkWidget* createUnit(NativeWindow& native, UnitIndex index, const UnitDefinition& unit);
     static void applyFrame(NativeWindow& window, const Rect& frame);
     static void fitWebView(NativeWindow& window);
     static void frameReported(NativeWindow& window);

@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_web_view.h"
 
+#include "platform/gtk/gtk_find_bar.h"
+#include "platform/page_zoom.h"
 #include "platform/web_view.h"
 
 #include <webkit2/webkit2.h>
@@ -107,10 +109,59 @@ gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, g
     return TRUE;
 }
 
-// Returning true from these stops WebKit's own handling: no print dialog, and
-// no full screen, which would change the window's size.
+// Returning true stops WebKit's own handling: no full screen, which would
+// change the window's size.
 gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
-gboolean refusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+// The desktop's print dialog over the window holding the view, as WebKit
+// opens it for a page's window.print(). Printing goes on after the dialog
+// has closed, until the operation says it has finished.
+void printPage(WebKitWebView* view) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    const WebKitPrintOperationResponse response =
+        webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr);
+    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+        g_object_unref(operation);
+        return;
+    }
+    g_signal_connect(operation, "finished", G_CALLBACK(g_object_unref), nullptr);
+}
+
+void zoomIn(WebKitWebView* view) {
+    webkit_web_view_set_zoom_level(view, zoomedIn(webkit_web_view_get_zoom_level(view)));
+}
+
+void zoomOut(WebKitWebView* view) {
+    webkit_web_view_set_zoom_level(view, zoomedOut(webkit_web_view_get_zoom_level(view)));
+}
+
+// The mouse's back and forward buttons, X11's buttons 8 and 9.
+gboolean onButtonPress(WebKitWebView* view, GdkEventButton* event, gpointer) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    switch (event->button) {
+        case 8: webkit_web_view_go_back(view); return TRUE;
+        case 9: webkit_web_view_go_forward(view); return TRUE;
+        default: return FALSE;
+    }
+}
+
+// Ctrl+wheel zooms by one stop a notch. A touchpad scrolls in fractions of a
+// notch, which add up in `pendingNotches` until they make a whole one.
+gboolean onScroll(WebKitWebView* view, GdkEventScroll* event, double* pendingNotches) {
+    if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+    switch (event->direction) {
+        case GDK_SCROLL_UP: zoomIn(view); return TRUE;
+        case GDK_SCROLL_DOWN: zoomOut(view); return TRUE;
+        case GDK_SCROLL_SMOOTH:
+            if (event->delta_y == 0.0) return FALSE;
+            *pendingNotches += event->delta_y;
+            for (; *pendingNotches <= -1.0; *pendingNotches += 1.0) zoomIn(view);
+            for (; *pendingNotches >= 1.0; *pendingNotches -= 1.0) zoomOut(view);
+            return TRUE;  // the page does not scroll under a zoom
+        default: return FALSE;  // sideways
+    }
+}
 
 }  // namespace
 
@@ -131,8 +182,11 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "authenticate", G_CALLBACK(onAuthenticate), nullptr);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
     g_signal_connect(view, "run-color-chooser", G_CALLBACK(onRunColorChooser), nullptr);
-    g_signal_connect(view, "print", G_CALLBACK(refusePrint), nullptr);
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
+    g_signal_connect_data(view, "scroll-event", G_CALLBACK(onScroll), new double(0.0),
+                          [](gpointer pendingNotches, GClosure*) { delete static_cast<double*>(pendingNotches); },
+                          static_cast<GConnectFlags>(0));
     return view;
 }
 
@@ -140,11 +194,12 @@ void navigateWebView(GtkWidget* view, const std::string& address) {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
 }
 
-bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
+bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& key) {
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
     const guint modifiers = key.state & gtk_accelerator_get_default_mod_mask();
     const guint keyval = gdk_keyval_to_lower(key.keyval);
-    if ((keyval == GDK_KEY_F5 && modifiers == 0) || (keyval == GDK_KEY_r && modifiers == GDK_CONTROL_MASK)) {
+    const bool control = modifiers == GDK_CONTROL_MASK;
+    if ((keyval == GDK_KEY_F5 && modifiers == 0) || (keyval == GDK_KEY_r && control)) {
         webkit_web_view_reload(webView);
         return true;
     }
@@ -154,6 +209,43 @@ bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
     }
     if (modifiers == GDK_MOD1_MASK && (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right)) {
         webkit_web_view_go_forward(webView);
+        return true;
+    }
+    if (findBarHasFocus(findBar)) {
+        const bool enter = keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter;
+        if (enter && modifiers == 0) {
+            findNext(findBar);
+            return true;
+        }
+        if (enter && modifiers == GDK_SHIFT_MASK) {
+            findPrevious(findBar);
+            return true;
+        }
+        if (keyval == GDK_KEY_Escape && modifiers == 0) {
+            closeFindBar(findBar);
+            return true;
+        }
+    }
+    if (keyval == GDK_KEY_f && control) {
+        openFindBar(findBar);
+        return true;
+    }
+    if (keyval == GDK_KEY_p && control) {
+        printPage(webView);
+        return true;
+    }
+    // Plus is a shifted key on most layouts: Ctrl+= counts as Ctrl+plus, with or without Shift.
+    const bool plus = keyval == GDK_KEY_plus || keyval == GDK_KEY_equal || keyval == GDK_KEY_KP_Add;
+    if (plus && (control || modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
+        zoomIn(webView);
+        return true;
+    }
+    if ((keyval == GDK_KEY_minus || keyval == GDK_KEY_KP_Subtract) && control) {
+        zoomOut(webView);
+        return true;
+    }
+    if ((keyval == GDK_KEY_0 || keyval == GDK_KEY_KP_0) && control) {
+        webkit_web_view_set_zoom_level(webView, kUnzoomed);
         return true;
     }
     return false;

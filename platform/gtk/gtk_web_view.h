@@ -1,5 +1,6 @@
-// The web view on GTK: a WebKitWebView that opens no window or dialog of its
-// own and reports each new document title.
+// The web view on GTK: a WebKitWebView that opens no window of its own and
+// no dialog but the print dialog, reports each new document title, and
+// answers the mouse's back and forward buttons and Ctrl+wheel.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -16,9 +17,13 @@ using TitleChanged = std::function<void(std::string_view title)>;
 GtkWidget* createWebView(TitleChanged titleChanged);
 // Starts loading and returns at once.
 void navigateWebView(GtkWidget* view, const std::string& address);
-// The browser keys of the window holding the view: F5 and Ctrl+R reload,
-// Alt+Left and Alt+Right go back and forward. True when the key was one of them.
-bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key);
+// The browser keys of the window holding the view and its find bar, wherever
+// the focus is in the window: F5 and Ctrl+R reload; Alt+Left and Alt+Right go
+// back and forward; Ctrl+F opens the find bar, where Enter and Shift+Enter go
+// to the next and previous match and Esc closes it; Ctrl+P opens the print
+// dialog; Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back.
+// True when the key was one of them.
+bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& key);
 
 // Hands an address to the desktop's handler for its scheme; false when none
 // took it.

@@ -193,6 +193,9 @@ inline constexpr int kNewWindow = 5;
 inline constexpr int kMailto = 6;
 inline constexpr int kSlow = 7;
 inline constexpr int kTall = 8;
+inline constexpr int kZoom = 9;
+inline constexpr int kPrint = 10;
+inline constexpr int kFind = 11;
 }  // namespace test_link
 
 namespace menu {

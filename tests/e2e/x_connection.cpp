@@ -298,31 +298,38 @@ Screenshot XConnection::screenshot() {
     return Screenshot(area.width, area.height, std::move(pixels));
 }
 
-void XConnection::pressKeys(std::initializer_list<KeySym> keys) {
+std::vector<KeyCode> XConnection::keyCodes(const std::vector<KeySym>& keys) {
     std::vector<KeyCode> codes;
     for (KeySym key : keys) {
         const KeyCode code = XKeysymToKeycode(display_, key);
         if (code == 0) throw std::runtime_error("no key on this keyboard for keysym " + std::to_string(key));
         codes.push_back(code);
     }
+    return codes;
+}
+
+void XConnection::pressKeys(const std::vector<KeySym>& keys) {
+    const std::vector<KeyCode> codes = keyCodes(keys);
     for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
     for (auto code = codes.rbegin(); code != codes.rend(); ++code)
         XTestFakeKeyEvent(display_, *code, False, CurrentTime);
     XSync(display_, False);
 }
 
-void XConnection::click(int x, int y) {
+void XConnection::click(int x, int y, unsigned button, const std::vector<KeySym>& heldKeys) {
+    const std::vector<KeyCode> held = keyCodes(heldKeys);
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    for (KeyCode code : held) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    for (auto code = held.rbegin(); code != held.rend(); ++code) XTestFakeKeyEvent(display_, *code, False, CurrentTime);
     XSync(display_, False);
 }
 
 void XConnection::drag(int fromX, int fromY, int toX, int toY, unsigned button,
                        const std::vector<KeySym>& held) {
     constexpr int kSteps = 10;
-    std::vector<KeyCode> codes;
-    for (KeySym key : held) codes.push_back(XKeysymToKeycode(display_, key));
+    const std::vector<KeyCode> codes = keyCodes(held);
     for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeMotionEvent(display_, DefaultScreen(display_), fromX, fromY, CurrentTime);
     XTestFakeButtonEvent(display_, button, True, CurrentTime);

@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -104,8 +103,10 @@ public:
     Screenshot screenshot();
 
     // Input through XTest. Keys are pressed in order and released in reverse.
-    void pressKeys(std::initializer_list<KeySym> keys);
-    void click(int x, int y);
+    void pressKeys(const std::vector<KeySym>& keys);
+    // A press and release of a mouse button (4 and 5 turn the wheel, 8 and 9
+    // are the back and forward buttons) at a place, with keys held down.
+    void click(int x, int y, unsigned button = Button1, const std::vector<KeySym>& heldKeys = {});
     // Presses the button at one place, moves the pointer to another in small
     // steps, as a hand would, and lets go; with the keys held down meanwhile.
     void drag(int fromX, int fromY, int toX, int toY, unsigned button, const std::vector<KeySym>& held = {});
@@ -121,6 +122,7 @@ public:
 
 private:
     Atom atom(const char* name);
+    std::vector<KeyCode> keyCodes(const std::vector<KeySym>& keys);  // throws std::runtime_error
     std::optional<std::vector<unsigned char>> property(Window window, Atom name, Atom type, int& format);
     std::vector<long> cardinals(Window window, const char* name, Atom type);
     // A client message about the window to the window manager, which listens on the root window.

@@ -1,0 +1,112 @@
+#include "platform/gtk/gtk_find_bar.h"
+
+namespace qelvora::gtk {
+
+namespace {
+
+constexpr const char* kPartsKey = "qelvora-find-bar";
+constexpr const char* kNoMatchText = "no match";
+
+// The bar in the theme's own colours, so that it reads under a dark theme
+// too; the notice keeps one tint with its own text colour on any theme.
+constexpr const char* kFindBarCss =
+    ".qelvora-find-bar { background-color: @theme_bg_color; border: 1px solid @borders; border-bottom-width: 0;"
+    " border-radius: 4px 4px 0 0; padding: 4px; }"
+    ".qelvora-find-bar .qelvora-no-match { background-color: rgb(250, 218, 218); color: rgb(120, 0, 0);"
+    " border-radius: 3px; padding: 2px 6px; margin-left: 6px; }";
+
+struct FindBarParts {
+    WebKitWebView* view;
+    GtkWidget* entry;
+    GtkWidget* notice;
+};
+
+FindBarParts& partsOf(GtkWidget* bar) {
+    return *static_cast<FindBarParts*>(g_object_get_data(G_OBJECT(bar), kPartsKey));
+}
+
+void installFindBarStyle() {
+    static const bool installed = [] {
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, kFindBarCss, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(provider);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+void search(const FindBarParts& parts) {
+    WebKitFindController* finder = webkit_web_view_get_find_controller(parts.view);
+    const gchar* text = gtk_entry_get_text(GTK_ENTRY(parts.entry));
+    if (*text == '\0') {
+        webkit_find_controller_search_finish(finder);
+        gtk_widget_hide(parts.notice);
+        return;
+    }
+    constexpr guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+    webkit_find_controller_search(finder, text, options, G_MAXUINT);
+}
+
+void onSearchChanged(GtkSearchEntry*, FindBarParts* parts) { search(*parts); }
+
+bool hasText(const FindBarParts& parts) { return *gtk_entry_get_text(GTK_ENTRY(parts.entry)) != '\0'; }
+
+}  // namespace
+
+GtkWidget* createFindBar(WebKitWebView* view) {
+    installFindBarStyle();
+    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qelvora-find-bar");
+    gtk_widget_set_halign(bar, GTK_ALIGN_START);
+    gtk_widget_set_valign(bar, GTK_ALIGN_END);
+    gtk_widget_set_no_show_all(bar, TRUE);
+
+    GtkWidget* entry = gtk_search_entry_new();
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 24);
+    gtk_box_pack_start(GTK_BOX(bar), entry, FALSE, FALSE, 0);
+    gtk_widget_show(entry);
+    GtkWidget* notice = gtk_label_new(kNoMatchText);
+    gtk_style_context_add_class(gtk_widget_get_style_context(notice), "qelvora-no-match");
+    gtk_box_pack_start(GTK_BOX(bar), notice, FALSE, FALSE, 0);
+
+    auto* parts = new FindBarParts{view, entry, notice};
+    g_object_set_data_full(G_OBJECT(bar), kPartsKey, parts,
+                           [](gpointer data) { delete static_cast<FindBarParts*>(data); });
+    g_signal_connect(entry, "search-changed", G_CALLBACK(onSearchChanged), parts);
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view);
+    // Bound to the notice's life: the view may outlive it by a moment when the window goes.
+    g_signal_connect_object(finder, "found-text", G_CALLBACK(gtk_widget_hide), notice, G_CONNECT_SWAPPED);
+    g_signal_connect_object(finder, "failed-to-find-text", G_CALLBACK(gtk_widget_show), notice, G_CONNECT_SWAPPED);
+    return bar;
+}
+
+void openFindBar(GtkWidget* bar) {
+    FindBarParts& parts = partsOf(bar);
+    gtk_widget_show(bar);
+    gtk_widget_grab_focus(parts.entry);  // which selects the entry's text
+    if (hasText(parts)) search(parts);
+}
+
+void closeFindBar(GtkWidget* bar) {
+    FindBarParts& parts = partsOf(bar);
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(parts.view));
+    gtk_widget_hide(parts.notice);
+    gtk_widget_hide(bar);
+    gtk_widget_grab_focus(GTK_WIDGET(parts.view));
+}
+
+bool findBarHasFocus(GtkWidget* bar) { return gtk_widget_get_visible(bar) && gtk_widget_has_focus(partsOf(bar).entry); }
+
+void findNext(GtkWidget* bar) {
+    const FindBarParts& parts = partsOf(bar);
+    if (hasText(parts)) webkit_find_controller_search_next(webkit_web_view_get_find_controller(parts.view));
+}
+
+void findPrevious(GtkWidget* bar) {
+    const FindBarParts& parts = partsOf(bar);
+    if (hasText(parts)) webkit_find_controller_search_previous(webkit_web_view_get_find_controller(parts.view));
+}
+
+}  // namespace qelvora::gtk

@@ -1,0 +1,285 @@
+// The keys and mouse buttons that users expect of a desktop browser, tried as a user would.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "qelvora_test.h"
+
+namespace qelvora::e2e {
+namespace {
+
+// Keys pressed together, or a mouse button pressed over the view with the keys held.
+struct Input {
+    std::vector<KeySym> keys;
+    unsigned button = 0;
+};
+
+class PageKeysTest : public QelvoraTest {
+protected:
+    void give(const Input& input) {
+        if (input.button == 0) {
+            x().pressKeys(input.keys);
+        } else {
+            x().click(startView().x + startView().width / 2, startView().y + startView().height / 2, input.button,
+                      input.keys);
+        }
+    }
+};
+
+// --- Back and forward
+
+constexpr unsigned kBackButton = 8;
+constexpr unsigned kForwardButton = 9;
+
+struct HistoryMoves {
+    const char* name;
+    Input back;
+    Input forward;
+};
+
+std::ostream& operator<<(std::ostream& out, const HistoryMoves& moves) { return out << moves.name; }
+
+class HistoryTest : public PageKeysTest, public testing::WithParamInterface<HistoryMoves> {};
+
+TEST_P(HistoryTest, GoesBackAndForward) {
+    const std::string baidu = captionFor(pageTitle("/hzp/baidu.htm"));
+    const std::string taobao = captionFor(pageTitle("/hzp/taobao.htm"));
+    ASSERT_TRUE(choose(menu::kBaiduRanking));
+    ASSERT_TRUE(captionBecomes(baidu));
+    ASSERT_TRUE(choose(menu::kTaobaoRanking));
+    ASSERT_TRUE(captionBecomes(taobao));
+    give(GetParam().back);
+    EXPECT_TRUE(captionBecomes(baidu));
+    give(GetParam().forward);
+    EXPECT_TRUE(captionBecomes(taobao));
+}
+
+const HistoryMoves kHistoryMoves[] = {
+    {"AltArrows", {{XK_Alt_L, XK_Left}}, {{XK_Alt_L, XK_Right}}},
+    {"MouseButtons", {{}, kBackButton}, {{}, kForwardButton}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, HistoryTest, testing::ValuesIn(kHistoryMoves),
+                         [](const testing::TestParamInfo<HistoryMoves>& info) { return info.param.name; });
+
+// --- Zoom
+
+constexpr unsigned kWheelUp = 4;
+constexpr unsigned kWheelDown = 5;
+
+struct ZoomAction {
+    const char* name;
+    Input input;
+    int times;
+    double zoom;  // the page's zoom afterwards
+};
+
+std::ostream& operator<<(std::ostream& out, const ZoomAction& action) { return out << action.name; }
+
+class ZoomTest : public PageKeysTest, public testing::WithParamInterface<ZoomAction> {
+protected:
+    // The zoom page's title tells the width of its viewport in CSS pixels,
+    // which the engine rounds either way.
+    testing::AssertionResult pageZoomBecomes(double zoom) {
+        const int expected = static_cast<int>(startView().width / zoom);
+        const auto zoomed = [&] {
+            const std::string shown = caption();
+            for (int width = expected - 1; width <= expected + 1; ++width) {
+                if (shown == captionFor("宽 " + std::to_string(width))) return true;
+            }
+            return false;
+        };
+        if (waitUntil(zoomed, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not that of a page " << expected
+                                           << " CSS pixels wide (zoom " << zoom << ")";
+    }
+};
+
+TEST_P(ZoomTest, ZoomsThePageAndCtrlZeroTakesItBack) {
+    ASSERT_TRUE(openTestPage(test_link::kZoom));
+    ASSERT_TRUE(pageZoomBecomes(1.0));
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    for (int time = 0; time < GetParam().times; ++time) give(GetParam().input);
+    EXPECT_TRUE(pageZoomBecomes(GetParam().zoom));
+    x().pressKeys({XK_Control_L, XK_0});
+    EXPECT_TRUE(pageZoomBecomes(1.0));
+}
+
+const ZoomAction kZoomActions[] = {
+    {"CtrlEquals", {{XK_Control_L, XK_equal}}, 1, 1.1},
+    {"CtrlPlus", {{XK_Control_L, XK_Shift_L, XK_equal}}, 1, 1.1},
+    {"CtrlKeypadPlus", {{XK_Control_L, XK_KP_Add}}, 1, 1.1},
+    {"CtrlPlusTwice", {{XK_Control_L, XK_equal}}, 2, 1.25},
+    {"CtrlMinus", {{XK_Control_L, XK_minus}}, 1, 0.9},
+    {"CtrlKeypadMinus", {{XK_Control_L, XK_KP_Subtract}}, 1, 0.9},
+    {"CtrlWheelUp", {{XK_Control_L}, kWheelUp}, 1, 1.1},
+    {"CtrlWheelDown", {{XK_Control_L}, kWheelDown}, 1, 0.9},
+    {"CtrlWheelDownTwice", {{XK_Control_L}, kWheelDown}, 2, 0.8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZoomTest, testing::ValuesIn(kZoomActions),
+                         [](const testing::TestParamInfo<ZoomAction>& info) { return info.param.name; });
+
+// --- Printing
+
+struct PrintRequest {
+    const char* name;
+    bool byPage;  // the page's button calls window.print(); else Ctrl+P
+};
+
+std::ostream& operator<<(std::ostream& out, const PrintRequest& request) { return out << request.name; }
+
+class PrintTest : public PageKeysTest, public testing::WithParamInterface<PrintRequest> {};
+
+// The print page's button is a white box of 320 x 40 at (24, 24).
+constexpr Rgb kButtonColour{255, 255, 255};
+
+TEST_P(PrintTest, OpensThePrintDialogThatEscCloses) {
+    if (GetParam().byPage) {
+        ASSERT_TRUE(openTestPage(test_link::kPrint));
+        // The help page may still show white where the button will be.
+        ASSERT_TRUE(captionBecomes(captionFor(pageTitle("/test/print.htm"))));
+        ASSERT_TRUE(viewShows(28, 44, kButtonColour));
+        clickInView(184, 44);
+    } else {
+        ASSERT_TRUE(becomesActive(mainWindow()));
+        x().pressKeys({XK_Control_L, XK_p});
+    }
+    std::optional<Window> dialog;
+    waitUntil(
+        [&] {
+            for (Window window : programWindows()) {
+                if (window != mainWindow()) dialog = window;
+            }
+            return dialog.has_value();
+        },
+        kUiTimeout);
+    ASSERT_TRUE(dialog) << "no print dialog";
+    EXPECT_TRUE(x().hasType(*dialog, "_NET_WM_WINDOW_TYPE_DIALOG"));
+    ASSERT_TRUE(becomesActive(*dialog));
+    x().pressKeys({XK_Escape});
+    EXPECT_TRUE(windowCloses(*dialog));
+    EXPECT_TRUE(program().running());
+}
+
+const PrintRequest kPrintRequests[] = {{"CtrlP", false}, {"PageCallsWindowPrint", true}};
+
+INSTANTIATE_TEST_SUITE_P(Requests, PrintTest, testing::ValuesIn(kPrintRequests),
+                         [](const testing::TestParamInfo<PrintRequest>& info) { return info.param.name; });
+
+// --- Find bar
+
+// The find test page is this colour from edge to edge.
+constexpr Rgb kTestPageColour{40, 90, 140};
+// The background of the find bar's "no match" notice (platform/gtk/gtk_find_bar.cpp).
+constexpr Rgb kNoMatchColour{250, 218, 218};
+
+class FindBarTest : public PageKeysTest {
+protected:
+    // The find page's title: its viewport's size, and the paragraph holding
+    // the selection ("-" for none).
+    std::string findCaption(const std::string& holder) { return captionFor(wholeViewport() + holder); }
+    static std::string wholeViewport() {
+        return std::to_string(startView().width) + "x" + std::to_string(startView().height) + " ";
+    }
+    bool pageHasWholeView() { return caption().rfind(kCaptionPrefix + wholeViewport(), 0) == 0; }
+    testing::AssertionResult onFindPage() {
+        if (testing::AssertionResult opened = openTestPage(test_link::kFind); !opened) return opened;
+        if (testing::AssertionResult titled = captionBecomes(findCaption("-")); !titled) return titled;
+        return viewShows(startView().width / 2, startView().height - 1, kTestPageColour);
+    }
+    // What covers the page in the lowest rows of the view, where the bar lies.
+    std::optional<Rect> overPage() {
+        const Rect& view = startView();
+        const Rect bottom{view.x, view.bottom() - 80, view.width, 80};
+        const Screenshot shot = x().screenshot();
+        std::optional<Rect> covered;
+        for (int y = bottom.y; y < bottom.bottom(); ++y) {
+            for (int x = bottom.x; x < bottom.right(); ++x) {
+                if (shot.at(x, y) == kTestPageColour) continue;
+                const Rect pixel{x, y, 1, 1};
+                if (!covered) {
+                    covered = pixel;
+                    continue;
+                }
+                const int left = std::min(covered->x, x), top = std::min(covered->y, y);
+                const int right = std::max(covered->right(), x + 1), low = std::max(covered->bottom(), y + 1);
+                covered = Rect{left, top, right - left, low - top};
+            }
+        }
+        return covered;
+    }
+    testing::AssertionResult barOpens() {
+        x().pressKeys({XK_Control_L, XK_f});
+        if (waitUntil([&] { return overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Ctrl+F showed nothing over the page";
+    }
+    testing::AssertionResult barCloses() {
+        x().pressKeys({XK_Escape});
+        if (waitUntil([&] { return !overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Esc left " << *overPage() << " over the page";
+    }
+    bool showsNoMatch() {
+        return x().screenshot().boundingBoxOf(kNoMatchColour, 0, startView()).has_value();
+    }
+    void type(const std::string& text) {
+        for (char c : text) x().pressKeys({static_cast<KeySym>(c)});
+    }
+};
+
+TEST_F(FindBarTest, EnterAndShiftEnterStepThroughTheMatches) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(barOpens());
+    type("rouge");
+    // The first match is selected as the text is typed.
+    ASSERT_TRUE(captionBecomes(findCaption("first"), kUiTimeout));
+    struct Step {
+        std::vector<KeySym> keys;
+        const char* holder;
+    };
+    const Step steps[] = {
+        {{XK_Return}, "second"},
+        {{XK_Return}, "third"},
+        {{XK_Return}, "first"},  // round to the first again
+        {{XK_Shift_L, XK_Return}, "third"},
+        {{XK_Shift_L, XK_Return}, "second"},
+        {{XK_KP_Enter}, "third"},
+    };
+    for (const Step& step : steps) {
+        x().pressKeys(step.keys);
+        ASSERT_TRUE(captionBecomes(findCaption(step.holder), kUiTimeout)) << "expecting " << step.holder;
+    }
+    EXPECT_TRUE(barCloses());
+}
+
+TEST_F(FindBarTest, ShowsNoMatchUntilTheTextMatchesAgain) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(barOpens());
+    type("rougex");
+    EXPECT_TRUE(waitUntil([&] { return showsNoMatch(); }, kUiTimeout)) << "no \"no match\" notice";
+    x().pressKeys({XK_BackSpace});
+    EXPECT_TRUE(captionBecomes(findCaption("first"), kUiTimeout));
+    EXPECT_TRUE(waitUntil([&] { return !showsNoMatch(); }, kUiTimeout)) << "the notice stayed after a match";
+    EXPECT_TRUE(barCloses());
+}
+
+TEST_F(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
+    ASSERT_TRUE(onFindPage());
+    const std::optional<Rect> frameBefore = x().outerRect(mainWindow());
+    ASSERT_TRUE(barOpens());
+    const std::optional<Rect> bar = overPage();
+    ASSERT_TRUE(bar);
+    // Inside the view and at its foot.
+    EXPECT_GE(bar->x, startView().x);
+    EXPECT_LE(bar->right(), startView().right());
+    EXPECT_GE(startView().bottom() - bar->bottom(), 0);
+    EXPECT_LE(startView().bottom() - bar->bottom(), 16);
+    // The page keeps the whole view: its viewport is as large as before.
+    EXPECT_TRUE(holdsFor([&] { return pageHasWholeView(); })) << caption();
+    EXPECT_EQ(x().outerRect(mainWindow()), frameBefore);
+    EXPECT_TRUE(barCloses());
+    EXPECT_TRUE(pageHasWholeView()) << caption();
+}
+
+}  // namespace
+}  // namespace qelvora::e2e
