@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_web_view.h"
 
+#include "platform/gtk/gtk_web_process.h"
 #include "platform/web_view.h"
 
 #include <webkit2/webkit2.h>
@@ -11,6 +12,7 @@ namespace qelvora::gtk {
 namespace {
 
 constexpr const char* kTitleChangedKey = "qelvora-title-changed";
+constexpr const char* kWebProcessWatchKey = "qelvora-web-process-watch";
 
 // The engine choices that decide how fast a page shows and how much memory
 // the view's processes take, kept in one place so that a measurement can
@@ -22,8 +24,11 @@ constexpr const char* kTitleChangedKey = "qelvora-title-changed";
 // - The web-browser cache model keeps pages and resources in memory, so the
 //   site's pages, which share their style sheets and pictures, come back
 //   fast when the menu switches between them and on Alt+Left.
+// - No full screen: it would change the window's size, and a page asking
+//   for it is told no, rather than told yes while the window stays as it is.
 void chooseEngineSettings(WebKitWebContext* context, WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_fullscreen(settings, FALSE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
 }
 
@@ -44,6 +49,7 @@ WebKitWebContext* programWebContext() {
             "base-data-directory", dataFolder, "base-cache-directory", cacheFolder, nullptr);
         WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(data);
         g_object_unref(data);
+        confineWebProcesses(created);
         gchar* cookieFile = g_build_filename(dataFolder, "cookies.sqlite", nullptr);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(created), cookieFile,
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -107,9 +113,7 @@ gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, g
     return TRUE;
 }
 
-// Returning true from these stops WebKit's own handling: no print dialog, and
-// no full screen, which would change the window's size.
-gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
+// Returning true stops WebKit's own handling: no print dialog.
 gboolean refusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 
 }  // namespace
@@ -132,13 +136,22 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
     g_signal_connect(view, "run-color-chooser", G_CALLBACK(onRunColorChooser), nullptr);
     g_signal_connect(view, "print", G_CALLBACK(refusePrint), nullptr);
-    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
+
+    auto* watch = new WebProcessWatch;
+    g_object_set_data_full(G_OBJECT(view), kWebProcessWatchKey, watch,
+                           [](gpointer data) { delete static_cast<WebProcessWatch*>(data); });
+    g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsivenessChanged), watch);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), watch);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), watch);
     return view;
 }
 
 void navigateWebView(GtkWidget* view, const std::string& address) {
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
+    auto* watch = static_cast<WebProcessWatch*>(g_object_get_data(G_OBJECT(view), kWebProcessWatchKey));
+    loadInAnsweringProcess(WEBKIT_WEB_VIEW(view), *watch, address);
 }
+
+void releaseWebView(GtkWidget* view) { endWebProcess(WEBKIT_WEB_VIEW(view)); }
 
 bool handleBrowserKey(GtkWidget* view, const GdkEventKey& key) {
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);

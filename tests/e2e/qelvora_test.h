@@ -158,6 +158,7 @@ inline constexpr int kWindowCalls = 4;
 inline constexpr int kNewWindow = 5;
 inline constexpr int kMailto = 6;
 inline constexpr int kSlow = 7;
+inline constexpr int kFaults = 8;
 }  // namespace test_link
 
 namespace menu {
