@@ -7,7 +7,10 @@
 // folder, and prints "listening on http://127.0.0.1:N" once it accepts
 // connections, then one line per request. Any page asked for with ?delay=MS is
 // answered after MS milliseconds (at most kMaxDelay), for testing slow pages.
-// SIGTERM or SIGINT stops it with exit code 0.
+// Two addresses under /fault/ misbehave on purpose, for testing the browser
+// against a broken site: /fault/reset sends its headers and then drops the
+// connection, /fault/endless sends a page that never ends. SIGTERM or SIGINT
+// stops it with exit code 0.
 
 #include <httplib.h>
 #include <pthread.h>
@@ -35,6 +38,12 @@ namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 constexpr std::chrono::milliseconds kMaxDelay{5000};
+// How often the endless page grows, and by what.
+constexpr std::chrono::milliseconds kEndlessPagePace{50};
+constexpr std::string_view kEndlessPageStart =
+    "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>没有尽头的页面</title></head>"
+    "<body>\n";
+constexpr std::string_view kEndlessPageLine = "<p>还有更多……</p>\n";
 
 struct Options {
     int port = -1;
@@ -223,6 +232,29 @@ int main(int argc, char** argv) {
         if (response.body.empty()) {
             response.set_content(statusPage(response.status), "text/html; charset=utf-8");
         }
+    });
+    // Announces a length it never sends: the client sees the connection
+    // drop in the middle of the answer.
+    server.Get("/fault/reset", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            1024, "text/html; charset=utf-8", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    });
+    // Grows until the client leaves or the server stops.
+    server.Get("/fault/endless", [&stopping](const httplib::Request& request, httplib::Response& response) {
+        // Sent uncompressed, since the compressor would hold the small pieces
+        // back; the library compresses whatever the request accepts, and the
+        // request is the server's own object, handed over read-only.
+        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+        response.set_chunked_content_provider(
+            "text/html; charset=utf-8", [&stopping](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write(kEndlessPageStart.data(), kEndlessPageStart.size());
+                stopping.waitFor(kEndlessPagePace);
+                if (stopping.raised()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.is_writable() && sink.write(kEndlessPageLine.data(), kEndlessPageLine.size());
+            });
     });
     server.Get(".*", [&root, &stopping](const httplib::Request& request, httplib::Response& response) {
         const std::optional<std::chrono::milliseconds> delay = requestedDelay(request);

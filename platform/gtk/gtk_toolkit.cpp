@@ -269,6 +269,7 @@ void GtkToolkit::destroyWindowImpl(WindowId id) {
     g_signal_handlers_disconnect_by_data(window->window, window.get());
     if (window->menuSkin != nullptr) removeMenuSkin(window->menuSkin);
     if (window->background != nullptr) g_object_unref(window->background);
+    if (window->webView != nullptr) releaseWebView(window->webView);
     gtk_widget_destroy(window->window);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/gtk/gtk_find_bar.h"
 #include "platform/page_zoom.h"
+#include "platform/gtk/gtk_web_process.h"
 #include "platform/web_view.h"
 
 #include <webkit2/webkit2.h>
@@ -13,6 +14,7 @@ namespace qelvora::gtk {
 namespace {
 
 constexpr const char* kTitleChangedKey = "qelvora-title-changed";
+constexpr const char* kWebProcessWatchKey = "qelvora-web-process-watch";
 
 // The engine choices that decide how fast a page shows and how much memory
 // the view's processes take, kept in one place so that a measurement can
@@ -24,8 +26,11 @@ constexpr const char* kTitleChangedKey = "qelvora-title-changed";
 // - The web-browser cache model keeps pages and resources in memory, so the
 //   site's pages, which share their style sheets and pictures, come back
 //   fast when the menu switches between them and on Alt+Left.
+// - No full screen: it would change the window's size, and a page asking
+//   for it is told no, rather than told yes while the window stays as it is.
 void chooseEngineSettings(WebKitWebContext* context, WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_fullscreen(settings, FALSE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
 }
 
@@ -46,6 +51,7 @@ WebKitWebContext* programWebContext() {
             "base-data-directory", dataFolder, "base-cache-directory", cacheFolder, nullptr);
         WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(data);
         g_object_unref(data);
+        confineWebProcesses(created);
         gchar* cookieFile = g_build_filename(dataFolder, "cookies.sqlite", nullptr);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(created), cookieFile,
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -108,10 +114,6 @@ gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, g
     webkit_color_chooser_request_cancel(request);
     return TRUE;
 }
-
-// Returning true stops WebKit's own handling: no full screen, which would
-// change the window's size.
-gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
 
 // The desktop's print dialog over the window holding the view, as WebKit
 // opens it for a page's window.print(). Printing goes on after the dialog
@@ -182,17 +184,26 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "authenticate", G_CALLBACK(onAuthenticate), nullptr);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
     g_signal_connect(view, "run-color-chooser", G_CALLBACK(onRunColorChooser), nullptr);
-    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(refuse), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
     g_signal_connect_data(view, "scroll-event", G_CALLBACK(onScroll), new double(0.0),
                           [](gpointer pendingNotches, GClosure*) { delete static_cast<double*>(pendingNotches); },
                           static_cast<GConnectFlags>(0));
+
+    auto* watch = new WebProcessWatch;
+    g_object_set_data_full(G_OBJECT(view), kWebProcessWatchKey, watch,
+                           [](gpointer data) { delete static_cast<WebProcessWatch*>(data); });
+    g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsivenessChanged), watch);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), watch);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), watch);
     return view;
 }
 
 void navigateWebView(GtkWidget* view, const std::string& address) {
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
+    auto* watch = static_cast<WebProcessWatch*>(g_object_get_data(G_OBJECT(view), kWebProcessWatchKey));
+    loadInAnsweringProcess(WEBKIT_WEB_VIEW(view), *watch, address);
 }
+
+void releaseWebView(GtkWidget* view) { endWebProcess(WEBKIT_WEB_VIEW(view)); }
 
 bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& key) {
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);

@@ -15,8 +15,11 @@ using TitleChanged = std::function<void(std::string_view title)>;
 
 // A new view sharing the program's one web context; it loads nothing yet.
 GtkWidget* createWebView(TitleChanged titleChanged);
-// Starts loading and returns at once.
+// Starts loading and returns at once, in a fresh web process if the view's
+// own no longer answers.
 void navigateWebView(GtkWidget* view, const std::string& address);
+// Before the view is destroyed: ends its web process at once.
+void releaseWebView(GtkWidget* view);
 // The browser keys of the window holding the view and its find bar, wherever
 // the focus is in the window: F5 and Ctrl+R reload; Alt+Left and Alt+Right go
 // back and forward; Ctrl+F opens the find bar, where Enter and Shift+Enter go

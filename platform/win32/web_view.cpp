@@ -80,6 +80,9 @@ void WebView::close() {
 
 void WebView::navigate(const std::string& address) {
     if (!browser_) return;
+    // Ends the page in view first, its scripts and timers included, so that
+    // a page busy with itself does not hold the new address back.
+    browser_->Stop();
     BSTR url = SysAllocString(widen(address).c_str());
     VARIANT flags;
     VariantInit(&flags);

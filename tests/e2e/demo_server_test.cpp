@@ -35,8 +35,10 @@ struct Response {
     }
 };
 
-// One request as written, with the path exactly as given: no client tidies it up.
-Response get(int port, const std::string& path) {
+// One request as written, with the path exactly as given: no client tidies it
+// up. Reads until the server closes, or until `enough` bytes have come.
+Response get(int port, const std::string& path, const std::string& extraHeaders = "",
+             std::size_t enough = std::string::npos) {
     const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -47,7 +49,8 @@ Response get(int port, const std::string& path) {
         close(connection);
         return response;
     }
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n";
     if (write(connection, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
         close(connection);
         return response;
@@ -55,7 +58,8 @@ Response get(int port, const std::string& path) {
     std::string all;
     char buffer[4096];
     ssize_t count;
-    while ((count = read(connection, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<std::size_t>(count));
+    while (all.size() < enough && (count = read(connection, buffer, sizeof buffer)) > 0)
+        all.append(buffer, static_cast<std::size_t>(count));
     close(connection);
     const std::size_t headEnd = all.find("\r\n\r\n");
     if (all.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return response;
@@ -188,6 +192,26 @@ TEST_F(DemoServerTest, RefusesADelayThatIsNoNumber) {
     EXPECT_EQ(get(port_, "/hzp/page.htm?delay=-5").status, 400);
 }
 
+TEST_F(DemoServerTest, ResetFaultDropsTheConnectionInTheMiddleOfTheAnswer) {
+    const Response response = get(port_, "/fault/reset");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.header("Content-Length"), "1024");
+    EXPECT_LT(response.body.size(), 1024u);
+}
+
+// Uncompressed even to a client that takes gzip, since a compressor would
+// hold the small pieces back.
+TEST_F(DemoServerTest, EndlessFaultKeepsSendingAPage) {
+    const auto start = std::chrono::steady_clock::now();
+    const Response response = get(port_, "/fault/endless", "Accept-Encoding: gzip, deflate\r\n", 4096);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s) << "it came all at once";
+    ASSERT_EQ(response.status, 200);
+    EXPECT_EQ(response.header("Content-Encoding"), "");
+    EXPECT_EQ(response.header("Transfer-Encoding"), "chunked");
+    EXPECT_NE(response.body.find("<title>没有尽头的页面</title>"), std::string::npos);
+    EXPECT_GT(response.body.size(), 3000u);
+}
+
 TEST_F(DemoServerTest, LogsEachRequest) {
     const std::size_t mark = server_->lineCount();
     get(port_, "/hzp/missing.htm");
@@ -304,6 +328,21 @@ TEST_P(StopSignalTest, StopsItWithCodeZeroEvenWithADelayedAnswerPending) {
     kill(server->pid(), GetParam());
     const std::optional<ExitStatus> status = server->waitForExit(5s);
     slowRequest.join();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST_F(DemoServerTest, StopsWhileAnEndlessPageIsBeingSent) {
+    std::unique_ptr<ChildProcess> server = start({"--port", "0", "--root", (scratch_ / "site").string()});
+    const int port = portOf(*server);
+    ASSERT_GT(port, 0);
+    std::thread endlessRequest([port] { get(port, "/fault/endless"); });
+    std::this_thread::sleep_for(300ms);
+    const auto start = std::chrono::steady_clock::now();
+    kill(server->pid(), SIGTERM);
+    const std::optional<ExitStatus> status = server->waitForExit(5s);
+    endlessRequest.join();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);

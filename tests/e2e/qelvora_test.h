@@ -196,6 +196,7 @@ inline constexpr int kTall = 8;
 inline constexpr int kZoom = 9;
 inline constexpr int kPrint = 10;
 inline constexpr int kFind = 11;
+inline constexpr int kFaults = 12;
 }  // namespace test_link
 
 namespace menu {

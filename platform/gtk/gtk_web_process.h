@@ -1,0 +1,41 @@
+// The web process behind the view: confined where the system allows it,
+// replaced when it no longer answers, brought back once when it crashes, and
+// never left running after the view.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace qelvora::gtk {
+
+// Confines the context's web processes with bubblewrap when this system can
+// run it; otherwise says so in one line on standard error. Before the
+// context's first view.
+void confineWebProcesses(WebKitWebContext* context);
+
+// What the view knows of its web process, kept with the view.
+struct WebProcessWatch {
+    // The address the program last asked for, until the view commits a page:
+    // a web process that stops answering before that has swallowed it.
+    std::string awaited;
+    // The address already reloaded after a crash, so that a page that
+    // crashes its process every time is not reloaded forever.
+    std::string reloadedAfterCrash;
+};
+
+// Starts loading `address`; a web process that does not answer is ended
+// first and the address loads in a fresh one.
+void loadInAnsweringProcess(WebKitWebView* view, WebProcessWatch& watch, const std::string& address);
+
+// Signal handlers, connected with the view's other signals; `watch` is the
+// view's WebProcessWatch.
+void onResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer watch);
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer watch);
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer watch);
+
+// Ends the view's web process now, whatever it is doing: a page caught in an
+// endless script would otherwise keep a core busy after the program has gone.
+void endWebProcess(WebKitWebView* view);
+
+}  // namespace qelvora::gtk

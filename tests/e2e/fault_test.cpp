@@ -1,0 +1,249 @@
+// Pages and a site that misbehave on purpose (demo/site/test/faults.htm and
+// the demo server's /fault/ addresses): a page caught in an endless script,
+// a crashed web process, and a table of hostile pages after each of which the
+// program must still answer, end cleanly and not grow.
+#include <signal.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "qelvora_test.h"
+
+namespace qelvora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every process below `pid`, from /proc: the engine's helpers are started by
+// the program, and a sandboxed one by bubblewrap under it.
+std::vector<pid_t> descendants(pid_t pid) {
+    std::map<pid_t, std::vector<pid_t>> children;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent) children[parent].push_back(std::stoi(name));
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> pending{pid};
+    while (!pending.empty()) {
+        const pid_t next = pending.back();
+        pending.pop_back();
+        for (pid_t child : children[next]) {
+            found.push_back(child);
+            pending.push_back(child);
+        }
+    }
+    return found;
+}
+
+// The program file's name; the kernel's own process name is cut at 15 characters.
+std::string programName(pid_t pid) {
+    std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string first;
+    std::getline(commandLine, first, '\0');
+    return fs::path(first).filename().string();
+}
+
+// Alive and not a zombie waiting to be reaped.
+bool runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    return rest >> state && state != 'Z' && state != 'X';
+}
+
+std::vector<pid_t> webProcessesOf(pid_t program) {
+    std::vector<pid_t> found;
+    for (pid_t pid : descendants(program)) {
+        if (programName(pid) == "WebKitWebProcess" && runs(pid)) found.push_back(pid);
+    }
+    return found;
+}
+
+// The resident set of one process in bytes, 0 when it cannot be read.
+long residentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// The boxes of faults.htm: white, 320 x 40 at left 24, one every 56 pixels.
+constexpr int kFaultBoxLeft = 24;
+constexpr int kFaultBoxMiddle = kFaultBoxLeft + 160;
+constexpr int faultBoxY(int box) { return 24 + 56 * box + 20; }
+constexpr Rgb kFaultBoxColour{255, 255, 255};
+
+namespace fault_box {
+constexpr int kScriptLoop = 0;
+constexpr int kEveryScheme = 1;
+constexpr int kWindowCallLoop = 2;
+constexpr int kTitleStorm = 3;
+constexpr int kReset = 4;
+constexpr int kEndless = 5;
+constexpr int kSlow = 6;
+constexpr int kFullScreen = 7;
+}  // namespace fault_box
+
+class FaultTest : public QelvoraTest {
+protected:
+    testing::AssertionResult openFault(int box) {
+        if (testing::AssertionResult opened = openTestPage(test_link::kFaults); !opened) return opened;
+        if (testing::AssertionResult shown = captionBecomes(captionFor(pageTitle("/test/faults.htm"))); !shown)
+            return shown;
+        if (testing::AssertionResult painted = viewShows(kFaultBoxLeft + 4, faultBoxY(box), kFaultBoxColour);
+            !painted)
+            return painted;
+        clickInView(kFaultBoxMiddle, faultBoxY(box));
+        return testing::AssertionSuccess();
+    }
+    testing::AssertionResult captionStartsWith(const std::string& start) {
+        const std::string expected = kCaptionPrefix + start;
+        if (waitUntil([&] { return caption().rfind(expected, 0) == 0; }, kLoadTimeout))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not \"" << expected << "...\"";
+    }
+    testing::AssertionResult menuCommandShowsItsPage() {
+        if (testing::AssertionResult chosen = choose(menu::kBaiduRanking); !chosen) return chosen;
+        return captionBecomes(captionFor(pageTitle("/hzp/baidu.htm")));
+    }
+    testing::AssertionResult aboutWindowOpensAndCloses() {
+        const std::optional<Window> about = openAboutWindow();
+        if (!about) return testing::AssertionFailure() << "the About window did not open";
+        x().requestClose(*about);
+        return windowCloses(*about);
+    }
+    testing::AssertionResult closingEndsWithZero() {
+        x().requestClose(mainWindow());
+        const std::optional<ExitStatus> status = program().waitForExit(kUiTimeout);
+        if (!status) return testing::AssertionFailure() << "the program is still running";
+        if (!(*status == 0)) {
+            return testing::AssertionFailure() << "the program ended with " << *status;
+        }
+        return testing::AssertionSuccess();
+    }
+};
+
+// The engine gives up on a web process some seconds after a request goes
+// unanswered; the page asked for must show well within the load timeout.
+TEST_F(FaultTest, MenuCommandLeavesAPageCaughtInAnEndlessScript) {
+    ASSERT_TRUE(openFault(fault_box::kScriptLoop));
+    ASSERT_TRUE(captionBecomes(captionFor("脚本死循环")));
+    const std::vector<pid_t> hung = webProcessesOf(program().pid());
+    ASSERT_FALSE(hung.empty()) << "no web process under the program";
+    std::this_thread::sleep_for(300ms);  // the script is looping by now
+    EXPECT_TRUE(menuCommandShowsItsPage());
+    EXPECT_TRUE(aboutWindowOpensAndCloses());
+    EXPECT_TRUE(menuCommandShowsItsPage()) << "the second command after the hang";
+    for (pid_t pid : hung) EXPECT_FALSE(runs(pid)) << "the hung web process " << pid << " still runs";
+}
+
+TEST_F(FaultTest, CrashedWebProcessGivesThePageBack) {
+    startProgram();  // on the start page, in the program's first web process
+    const std::vector<pid_t> before = webProcessesOf(program().pid());
+    ASSERT_EQ(before.size(), 1u);
+    // Not SIGSEGV, which the script engine takes for a fault of its own to handle.
+    const std::size_t logMark = server().lineCount();
+    ASSERT_EQ(kill(before.front(), SIGABRT), 0);
+    ASSERT_TRUE(waitUntil([&] { return !runs(before.front()); }, kUiTimeout));
+    // The view keeps showing its last picture of the page, so the sign that
+    // the page is back is that a new web process asks for its style sheet
+    // (the page itself may come from the engine's cache), and fills the view.
+    EXPECT_TRUE(serverSent(logMark, "/hzp/site.css"));
+    EXPECT_TRUE(waitUntil([&] { return x().screenshot().boundingBoxOf(kStartPageColour) == startView(); },
+                          kLoadTimeout));
+    EXPECT_TRUE(program().running());
+    EXPECT_TRUE(menuCommandShowsItsPage());
+}
+
+TEST_F(FaultTest, FullScreenIsRefusedToThePage) {
+    ASSERT_TRUE(openFault(fault_box::kFullScreen));
+    ASSERT_TRUE(captionBecomes(captionFor("要求全屏")));
+    clickInView(200, 200);
+    EXPECT_TRUE(captionBecomes(captionFor("全屏：不行")));
+    EXPECT_EQ(x().outerRect(mainWindow()), (Rect{0, 0, 1366, 738}));
+}
+
+// One hostile page or site fault, and how to tell it has taken hold.
+struct FaultCase {
+    const char* name;
+    int box;
+    // The page's caption begins with this once it is in; empty: look at the
+    // server's log instead.
+    const char* captionStart;
+    // The server's log holds a line beginning with this once the fault is served.
+    const char* serverLineStart;
+    // For a page that acts on a click: its title, which tells that it is in
+    // and may be clicked; empty for the others.
+    const char* clickedPageTitle;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& value) { return out << value.name; }
+
+class FaultTableTest : public FaultTest, public testing::WithParamInterface<FaultCase> {
+protected:
+    static void SetUpTestSuite() { stopProgram(); }  // each case starts its own program
+
+    // Runs the fault, then checks that the program still answers.
+    void runFaultOnce() {
+        const FaultCase& fault = GetParam();
+        const std::size_t logMark = server().lineCount();
+        ASSERT_TRUE(openFault(fault.box));
+        if (*fault.serverLineStart != '\0') {
+            const std::string start = fault.serverLineStart;
+            ASSERT_TRUE(server().waitForLine(
+                logMark, [&](const std::string& line) { return line.rfind(start, 0) == 0; }, kLoadTimeout))
+                << "the server's log has no line \"" << start << "...\"";
+        }
+        if (*fault.clickedPageTitle != '\0') {
+            ASSERT_TRUE(captionBecomes(captionFor(fault.clickedPageTitle)));
+            clickInView(200, 200);
+        }
+        if (*fault.captionStart != '\0') {
+            ASSERT_TRUE(captionStartsWith(fault.captionStart));
+        }
+        std::this_thread::sleep_for(300ms);  // the fault at work
+        ASSERT_TRUE(program().running());
+        ASSERT_TRUE(aboutWindowOpensAndCloses());
+        ASSERT_TRUE(menuCommandShowsItsPage());
+        EXPECT_EQ(programWindows().size(), 1u);
+    }
+};
+
+TEST_P(FaultTableTest, LeavesTheProgramAnsweringWithoutGrowing) {
+    startProgram();
+    // The first run warms the caches and the engine up; the second must cost nothing lasting.
+    ASSERT_NO_FATAL_FAILURE(runFaultOnce());
+    const long warm = residentBytes(program().pid());
+    ASSERT_NO_FATAL_FAILURE(runFaultOnce());
+    const long after = residentBytes(program().pid());
+    EXPECT_LT(after - warm, 5L * 1024 * 1024) << "resident set " << warm << " bytes, then " << after;
+    EXPECT_TRUE(closingEndsWithZero());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTableTest,
+    testing::Values(FaultCase{"ScriptLoop", fault_box::kScriptLoop, "脚本死循环", "", ""},
+                    FaultCase{"WindowsOfEveryScheme", fault_box::kEveryScheme, "要求新窗口打开的页面", "", "各种地址的新窗口"},
+                    FaultCase{"CloseAndResizeLoop", fault_box::kWindowCallLoop, "不停地关闭和缩放窗口", "", ""},
+                    FaultCase{"ThousandTitlesASecond", fault_box::kTitleStorm, "标题第 ", "", ""},
+                    FaultCase{"ConnectionReset", fault_box::kReset, "", "GET /fault/reset", ""},
+                    FaultCase{"EndlessPage", fault_box::kEndless, "没有尽头的页面", "", ""},
+                    FaultCase{"SlowPage", fault_box::kSlow, "", "waiting 5000 ms before /test/slow.htm", ""}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qelvora::e2e
