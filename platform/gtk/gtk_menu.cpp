@@ -64,9 +64,12 @@ std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) 
            "; background: none; box-shadow: none; border: 1px solid transparent; padding: 2px 7px; }\n";
     css += bar + " > menuitem." + kHotClass + " { background-image: " + gradient(skin.hotBarEntry()) +
            "; border-color: " + cssColour(skin.hotBarEntryFrame()) + "; }\n";
+    // Each shade is a copy of the entry moved right, overlapping those nearer
+    // the entry; GTK paints the last of a list of shadows on top, so the
+    // outermost comes first and each nearer one covers all but its last column.
     css += bar + " > menuitem:hover { color: " + text + "; background-image: " + gradient(skin.openBarEntry()) +
-           "; border-color: " + cssColour(skin.openBarEntryFrame()) + "; box-shadow: 1px 0 " + cssColour(shadow[0]) +
-           ", 2px 0 " + cssColour(shadow[1]) + ", 3px 0 " + cssColour(shadow[2]) + "; }\n";
+           "; border-color: " + cssColour(skin.openBarEntryFrame()) + "; box-shadow: 3px 0 " + cssColour(shadow[2]) +
+           ", 2px 0 " + cssColour(shadow[1]) + ", 1px 0 " + cssColour(shadow[0]) + "; }\n";
     css += bar + " > menuitem:disabled { color: " + disabledText + "; }\n";
 
     css += popup + " { background-color: " + cssColour(skin.popupBackground()) + "; padding: 0; }\n";

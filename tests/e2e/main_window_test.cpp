@@ -20,6 +20,12 @@ Rgb lightened(const Rgb& colour, double amount) {
     return {channel(colour.red), channel(colour.green), channel(colour.blue)};
 }
 
+// Each channel c becomes c - amount * c, truncated.
+Rgb darkened(const Rgb& colour, double amount) {
+    const auto channel = [amount](int c) { return static_cast<int>(c - amount * c); };
+    return {channel(colour.red), channel(colour.green), channel(colour.blue)};
+}
+
 // `over` laid over `under` with an opacity of `opacity` / 255; drawing may round either way.
 Rgb blended(const Rgb& over, const Rgb& under, int opacity) {
     const auto channel = [opacity](int o, int u) { return (o * opacity + u * (255 - opacity)) / 255; };
@@ -137,6 +143,37 @@ TEST_F(MainWindowTest, OpenBarEntryHasTheColumnGradientAndALightenedFrame) {
         << "bottom of the entry " << shot->at(column, bottom - 1);
     for (int y = top + 2; y < bottom; ++y) {
         EXPECT_LE(shot->at(column, y).red, shot->at(column, y - 1).red) << "the gradient turns at row " << y;
+    }
+    closePopups();
+}
+
+TEST_F(MainWindowTest, OpenBarEntryCastsAShadowOfThreeShadesAtItsRightEdge) {
+    const std::optional<Rect> bar = menuBar(x().screenshot());
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    x().pressKeys({XK_F10});
+    ASSERT_TRUE(waitUntil([this] { return x().popupMenus().size() == 1; }, kUiTimeout));
+    const Rgb frame = lightened(kFrameColour, 0.2);
+    // The right side of the open entry's frame is the last frame-coloured
+    // pixel of the bar's middle row: no other entry is framed meanwhile.
+    const int row = bar->y + bar->height / 2;
+    const auto frameRight = [&](const Screenshot& shot) -> std::optional<int> {
+        std::optional<int> right;
+        for (int column = bar->x; column < bar->right(); ++column) {
+            if (near(shot.at(column, row), frame, kRounding)) right = column;
+        }
+        return right;
+    };
+    const std::optional<Screenshot> shot =
+        screenshotWhen([&](const Screenshot& candidate) { return frameRight(candidate).has_value(); });
+    ASSERT_TRUE(shot) << "no frame of colour " << frame << " in the menu bar's row " << row;
+    const int edge = *frameRight(*shot);
+    // From the frame outward, one pixel each, fading into the bar.
+    const Rgb shades[] = {darkened(kBarColour, 0.3), darkened(kBarColour, 0.2), darkened(kBarColour, 0.1), kBarColour};
+    for (int offset = 1; offset <= 4; ++offset) {
+        EXPECT_TRUE(near(shot->at(edge + offset, row), shades[offset - 1], kRounding))
+            << offset << " pixel(s) right of the frame: " << shot->at(edge + offset, row) << ", not "
+            << shades[offset - 1];
     }
     closePopups();
 }
