@@ -7,8 +7,10 @@
 #include "platform/gtk/gtk_style.h"
 #include "platform/gtk/gtk_web_view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace qelvora::gtk {
 
@@ -117,6 +119,56 @@ gboolean drawLink(GtkWidget* widget, cairo_t* cr, gpointer) {
     return TRUE;
 }
 
+}  // namespace
+
+// The link's drawing area asks for at least its text's width, so that an
+// address longer than the stored place is shown whole rather than cut at
+// both ends; it grows to the right, up to the end of the client area.
+struct LinkArea {
+    GtkDrawingArea parent;
+};
+struct LinkAreaClass {
+    GtkDrawingAreaClass parent;
+};
+G_DEFINE_TYPE(LinkArea, link_area, GTK_TYPE_DRAWING_AREA)
+
+namespace {
+
+int linkTextWidth(GtkWidget* widget) {
+    const HyperlinkLabel& link = controlOf<LinkControl>(widget).link;
+    PangoLayout* layout = createTextLayout(widget, link.settings().font);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    const int width = pixelSize(layout, link.displayText()).first;
+    g_object_unref(layout);
+    return width;
+}
+
+// Room from the link's left to the right end of the client area, once the
+// client area has its size.
+std::optional<int> roomRightOf(GtkWidget* widget) {
+    GtkWidget* client = gtk_widget_get_parent(widget);
+    if (client == nullptr || !GTK_IS_LAYOUT(client) || gtk_widget_get_allocated_width(client) <= 1) return std::nullopt;
+    int left = 0;
+    gtk_container_child_get(GTK_CONTAINER(client), widget, "x", &left, nullptr);
+    return std::max(0, gtk_widget_get_allocated_width(client) - left);
+}
+
+void linkPreferredWidth(GtkWidget* widget, int* minimum, int* natural) {
+    int width = linkTextWidth(widget);
+    if (const std::optional<int> room = roomRightOf(widget)) width = std::min(width, *room);
+    *minimum = *natural = width;  // the stored width is the toolkit's size request on top
+}
+
+}  // namespace
+
+void link_area_class_init(LinkAreaClass* areaClass) {
+    GTK_WIDGET_CLASS(areaClass)->get_preferred_width = linkPreferredWidth;
+}
+
+void link_area_init(LinkArea*) {}
+
+namespace {
+
 void onLinkRealize(GtkWidget* widget, gpointer) {
     LinkControl& control = controlOf<LinkControl>(widget);
     if (control.cursor == nullptr) control.cursor = linkCursor(gtk_widget_get_display(widget));
@@ -223,7 +275,7 @@ GtkWidget* createLabel(const LabelSettings& settings, const std::string& text) {
 }
 
 GtkWidget* createHyperlinkLabel(const HyperlinkSettings& settings, const std::string& caption) {
-    GtkWidget* area = gtk_drawing_area_new();
+    GtkWidget* area = GTK_WIDGET(g_object_new(link_area_get_type(), nullptr));
     attach(area, std::make_unique<LinkControl>(HyperlinkLabel(settings, caption)));
     gtk_widget_add_events(area, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(area, "draw", G_CALLBACK(drawLink), nullptr);
