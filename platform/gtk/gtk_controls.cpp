@@ -18,6 +18,9 @@ namespace {
 
 constexpr const char* kControlKey = "qelvora-control";
 constexpr const char* kPushButtonClass = "qelvora-push-button";
+// The name of the program, as its desktop entry gives it: what the program
+// icon stands for.
+constexpr const char* kProgramName = "Qelvora";
 
 // Attaches `control` to `widget`, which owns it from then on.
 template <typename Control>
@@ -265,18 +268,34 @@ gboolean onButtonKey(GtkWidget* button, GdkEventKey* event, gpointer) {
     return enter && !controlOf<ButtonControl>(button).settings.isDefault;
 }
 
+// What assistive technology is told of a control that draws itself.
+void describe(GtkWidget* widget, AtkRole role, const std::string& name, const std::string& description = {}) {
+    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    atk_object_set_role(accessible, role);
+    atk_object_set_name(accessible, name.c_str());
+    if (!description.empty()) atk_object_set_description(accessible, description.c_str());
+}
+
+// Line breaks as a screen reader reads them.
+std::string withoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 }  // namespace
 
 GtkWidget* createLabel(const LabelSettings& settings, const std::string& text) {
     GtkWidget* area = gtk_drawing_area_new();
     attach(area, std::make_unique<LabelControl>(LabelControl{settings, text}));
+    describe(area, ATK_ROLE_LABEL, withoutCarriageReturns(text));
     g_signal_connect(area, "draw", G_CALLBACK(drawLabel), nullptr);
     return area;
 }
 
 GtkWidget* createHyperlinkLabel(const HyperlinkSettings& settings, const std::string& caption) {
     GtkWidget* area = GTK_WIDGET(g_object_new(link_area_get_type(), nullptr));
-    attach(area, std::make_unique<LinkControl>(HyperlinkLabel(settings, caption)));
+    const HyperlinkLabel& link = attach(area, std::make_unique<LinkControl>(HyperlinkLabel(settings, caption)))->link;
+    describe(area, ATK_ROLE_LINK, link.displayText(), link.target());
     gtk_widget_add_events(area, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(area, "draw", G_CALLBACK(drawLink), nullptr);
     g_signal_connect(area, "realize", G_CALLBACK(onLinkRealize), nullptr);
@@ -289,6 +308,7 @@ GtkWidget* createHyperlinkLabel(const HyperlinkSettings& settings, const std::st
 GtkWidget* createPictureBox(const PictureSettings& settings) {
     GtkWidget* area = gtk_drawing_area_new();
     attach(area, std::make_unique<PictureControl>(settings, pictureImage()));
+    describe(area, ATK_ROLE_ICON, kProgramName);
     g_signal_connect(area, "draw", G_CALLBACK(drawPicture), nullptr);
     return area;
 }

@@ -365,5 +365,103 @@ TEST_F(AboutLinkTest, PictureIsTheSmallIconStretchedToTheBox) {
     EXPECT_EQ(unlikeNeighbours(*shot), 0) << "the picture is not the 16 x 16 image enlarged in whole pixels";
 }
 
+// One node of what assistive technology sees, as accessible_tree.py tells
+// it; line breaks in texts stay written as \n.
+struct AccessibleNode {
+    std::string role;
+    std::string name;
+    std::string description;
+    bool focused = false;
+};
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == separator) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// The nodes of the program's window of that name; none while the window is
+// not there yet.
+std::vector<AccessibleNode> accessibleNodes(pid_t program, const std::string& windowName) {
+    ChildProcess reader(Command{{QELVORA_ACCESSIBLE_TREE_SCRIPT, std::to_string(program), windowName},
+                                {},
+                                true,
+                                false});
+    const std::optional<ExitStatus> status = reader.waitForExit(kUiTimeout);
+    if (!status || !(*status == 0)) return {};
+    std::vector<AccessibleNode> nodes;
+    for (std::size_t line = 0; line < reader.lineCount(); ++line) {
+        const std::vector<std::string> fields =
+            split(*reader.waitForLine(line, [](const std::string&) { return true; }, kUiTimeout), '\t');
+        if (fields.size() != 5) continue;
+        nodes.push_back(AccessibleNode{fields[1], fields[2], fields[3], fields[4] == "focused"});
+    }
+    return nodes;
+}
+
+class AboutAccessibilityTest : public QelvoraTest {
+protected:
+    void SetUp() override {
+        if (!server().running()) desktop().startServer();
+        startProgram({.accessibilityBridge = true, .environment = {}});
+    }
+    void TearDown() override {
+        saveScreenshotOfFailure();
+        stopProgram();
+    }
+};
+
+// Each control that draws itself is told with its role and its text; the
+// button, GTK's own, keeps the focus it has from the start.
+TEST_F(AboutAccessibilityTest, ControlsHaveTheirRolesAndNames) {
+    const std::string address = "http://127.0.0.1:" + std::to_string(QELVORA_DEMO_PORT);
+    const AccessibleNode expected[] = {
+        {"push button", "确定", "", true},
+        {"link", address, address, false},
+        {"label", "Qelvora V1.0", "", false},
+        {"label",
+         "Qelvora是一款淘宝化妆品购物的导购工具，Qelvora让你无需打开浏览器就可以上淘宝，最短时间内找到你想要的宝贝。"
+         "Qelvora为绿色软件，不产生系统垃圾，无需安装，无病毒可放心使用。\\n\\n官方网站",
+         "", false},
+        {"icon", "Qelvora", "", false},
+    };
+    const std::optional<Window> about = openAboutWindow();
+    ASSERT_TRUE(about) << "关于 opened no window";
+    ASSERT_TRUE(becomesActive(*about));
+    std::vector<AccessibleNode> nodes;
+    const auto shown = [&](const AccessibleNode& wanted) {
+        return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+            return node.role == wanted.role && node.name == wanted.name;
+        });
+    };
+    waitUntil(
+        [&] {
+            nodes = accessibleNodes(program().pid(), "关于Qelvora");
+            return std::all_of(std::begin(expected), std::end(expected), shown);
+        },
+        kStartTimeout);
+    ASSERT_FALSE(nodes.empty()) << "assistive technology sees no window 关于Qelvora";
+    for (const AccessibleNode& wanted : expected) {
+        SCOPED_TRACE(wanted.role + " " + wanted.name);
+        const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+            return node.role == wanted.role && node.name == wanted.name;
+        });
+        ASSERT_NE(found, nodes.end()) << "no such node";
+        EXPECT_EQ(found->description, wanted.description);
+        EXPECT_EQ(found->focused, wanted.focused);
+    }
+    for (const AccessibleNode& node : nodes) {
+        EXPECT_NE(node.role, "drawing area") << "an unnamed drawing area \"" << node.name << "\"";
+    }
+    x().pressKeys({XK_Escape});
+    EXPECT_TRUE(windowCloses(*about));
+}
+
 }  // namespace
 }  // namespace qelvora::e2e
