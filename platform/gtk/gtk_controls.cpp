@@ -7,8 +7,10 @@
 #include "platform/gtk/gtk_style.h"
 #include "platform/gtk/gtk_web_view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace qelvora::gtk {
 
@@ -16,6 +18,9 @@ namespace {
 
 constexpr const char* kControlKey = "qelvora-control";
 constexpr const char* kPushButtonClass = "qelvora-push-button";
+// The name of the program, as its desktop entry gives it: what the program
+// icon stands for.
+constexpr const char* kProgramName = "Qelvora";
 
 // Attaches `control` to `widget`, which owns it from then on.
 template <typename Control>
@@ -117,6 +122,56 @@ gboolean drawLink(GtkWidget* widget, cairo_t* cr, gpointer) {
     return TRUE;
 }
 
+}  // namespace
+
+// The link's drawing area asks for at least its text's width, so that an
+// address longer than the stored place is shown whole rather than cut at
+// both ends; it grows to the right, up to the end of the client area.
+struct LinkArea {
+    GtkDrawingArea parent;
+};
+struct LinkAreaClass {
+    GtkDrawingAreaClass parent;
+};
+G_DEFINE_TYPE(LinkArea, link_area, GTK_TYPE_DRAWING_AREA)
+
+namespace {
+
+int linkTextWidth(GtkWidget* widget) {
+    const HyperlinkLabel& link = controlOf<LinkControl>(widget).link;
+    PangoLayout* layout = createTextLayout(widget, link.settings().font);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    const int width = pixelSize(layout, link.displayText()).first;
+    g_object_unref(layout);
+    return width;
+}
+
+// Room from the link's left to the right end of the client area, once the
+// client area has its size.
+std::optional<int> roomRightOf(GtkWidget* widget) {
+    GtkWidget* client = gtk_widget_get_parent(widget);
+    if (client == nullptr || !GTK_IS_LAYOUT(client) || gtk_widget_get_allocated_width(client) <= 1) return std::nullopt;
+    int left = 0;
+    gtk_container_child_get(GTK_CONTAINER(client), widget, "x", &left, nullptr);
+    return std::max(0, gtk_widget_get_allocated_width(client) - left);
+}
+
+void linkPreferredWidth(GtkWidget* widget, int* minimum, int* natural) {
+    int width = linkTextWidth(widget);
+    if (const std::optional<int> room = roomRightOf(widget)) width = std::min(width, *room);
+    *minimum = *natural = width;  // the stored width is the toolkit's size request on top
+}
+
+}  // namespace
+
+void link_area_class_init(LinkAreaClass* areaClass) {
+    GTK_WIDGET_CLASS(areaClass)->get_preferred_width = linkPreferredWidth;
+}
+
+void link_area_init(LinkArea*) {}
+
+namespace {
+
 void onLinkRealize(GtkWidget* widget, gpointer) {
     LinkControl& control = controlOf<LinkControl>(widget);
     if (control.cursor == nullptr) control.cursor = linkCursor(gtk_widget_get_display(widget));
@@ -213,18 +268,34 @@ gboolean onButtonKey(GtkWidget* button, GdkEventKey* event, gpointer) {
     return enter && !controlOf<ButtonControl>(button).settings.isDefault;
 }
 
+// What assistive technology is told of a control that draws itself.
+void describe(GtkWidget* widget, AtkRole role, const std::string& name, const std::string& description = {}) {
+    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    atk_object_set_role(accessible, role);
+    atk_object_set_name(accessible, name.c_str());
+    if (!description.empty()) atk_object_set_description(accessible, description.c_str());
+}
+
+// Line breaks as a screen reader reads them.
+std::string withoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 }  // namespace
 
 GtkWidget* createLabel(const LabelSettings& settings, const std::string& text) {
     GtkWidget* area = gtk_drawing_area_new();
     attach(area, std::make_unique<LabelControl>(LabelControl{settings, text}));
+    describe(area, ATK_ROLE_LABEL, withoutCarriageReturns(text));
     g_signal_connect(area, "draw", G_CALLBACK(drawLabel), nullptr);
     return area;
 }
 
 GtkWidget* createHyperlinkLabel(const HyperlinkSettings& settings, const std::string& caption) {
-    GtkWidget* area = gtk_drawing_area_new();
-    attach(area, std::make_unique<LinkControl>(HyperlinkLabel(settings, caption)));
+    GtkWidget* area = GTK_WIDGET(g_object_new(link_area_get_type(), nullptr));
+    const HyperlinkLabel& link = attach(area, std::make_unique<LinkControl>(HyperlinkLabel(settings, caption)))->link;
+    describe(area, ATK_ROLE_LINK, link.displayText(), link.target());
     gtk_widget_add_events(area, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(area, "draw", G_CALLBACK(drawLink), nullptr);
     g_signal_connect(area, "realize", G_CALLBACK(onLinkRealize), nullptr);
@@ -237,6 +308,7 @@ GtkWidget* createHyperlinkLabel(const HyperlinkSettings& settings, const std::st
 GtkWidget* createPictureBox(const PictureSettings& settings) {
     GtkWidget* area = gtk_drawing_area_new();
     attach(area, std::make_unique<PictureControl>(settings, pictureImage()));
+    describe(area, ATK_ROLE_ICON, kProgramName);
     g_signal_connect(area, "draw", G_CALLBACK(drawPicture), nullptr);
     return area;
 }

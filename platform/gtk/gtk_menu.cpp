@@ -64,9 +64,12 @@ std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) 
            "; background: none; box-shadow: none; border: 1px solid transparent; padding: 2px 7px; }\n";
     css += bar + " > menuitem." + kHotClass + " { background-image: " + gradient(skin.hotBarEntry()) +
            "; border-color: " + cssColour(skin.hotBarEntryFrame()) + "; }\n";
+    // Each shade is a copy of the entry moved right, overlapping those nearer
+    // the entry; GTK paints the last of a list of shadows on top, so the
+    // outermost comes first and each nearer one covers all but its last column.
     css += bar + " > menuitem:hover { color: " + text + "; background-image: " + gradient(skin.openBarEntry()) +
-           "; border-color: " + cssColour(skin.openBarEntryFrame()) + "; box-shadow: 1px 0 " + cssColour(shadow[0]) +
-           ", 2px 0 " + cssColour(shadow[1]) + ", 3px 0 " + cssColour(shadow[2]) + "; }\n";
+           "; border-color: " + cssColour(skin.openBarEntryFrame()) + "; box-shadow: 3px 0 " + cssColour(shadow[2]) +
+           ", 2px 0 " + cssColour(shadow[1]) + ", 1px 0 " + cssColour(shadow[0]) + "; }\n";
     css += bar + " > menuitem:disabled { color: " + disabledText + "; }\n";
 
     css += popup + " { background-color: " + cssColour(skin.popupBackground()) + "; padding: 0; }\n";
@@ -88,27 +91,48 @@ std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) 
     return css;
 }
 
+// GTK underlines mnemonics only while Alt is held; the menu shows its
+// letters underlined at all times, as the desktop it was made for does.
+GtkWidget* newMenuItem(std::string_view text) {
+    const MnemonicText mnemonic = mnemonicLabel(text);
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic.label.c_str());
+    if (!mnemonic.letter) return item;
+    GtkLabel* label = GTK_LABEL(gtk_bin_get_child(GTK_BIN(item)));
+    const char* shown = gtk_label_get_text(label);
+    PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    underline->start_index = static_cast<guint>(*mnemonic.letter);
+    underline->end_index = static_cast<guint>(g_utf8_next_char(shown + *mnemonic.letter) - shown);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, underline);
+    gtk_label_set_attributes(label, attributes);
+    pango_attr_list_unref(attributes);
+    return item;
+}
+
 }  // namespace
 
-std::string mnemonicLabel(std::string_view text) {
-    std::string label;
+MnemonicText mnemonicLabel(std::string_view text) {
+    MnemonicText result;
+    std::size_t shownBytes = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '_') {
-            label += "__";
+            result.label += "__";
         } else if (c == '&' && i + 1 < text.size()) {
             const char next = text[++i];
             if (next == '&') {
-                label += '&';
+                result.label += '&';
             } else {
-                label += '_';
-                label += next == '_' ? "__" : std::string(1, next);
+                result.letter = shownBytes;
+                result.label += '_';
+                result.label += next == '_' ? "__" : std::string(1, next);
             }
         } else {
-            label += c;
+            result.label += c;
         }
+        ++shownBytes;
     }
-    return label;
+    return result;
 }
 
 GtkWidget* createMenuBar(const std::vector<MenuCommand>& menu, std::function<void(int commandId)> selected) {
@@ -118,7 +142,7 @@ GtkWidget* createMenuBar(const std::vector<MenuCommand>& menu, std::function<voi
     GtkWidget* popup = nullptr;
     for (const MenuCommand& command : menu) {
         if (command.level == MenuLevel::Bar) {
-            GtkWidget* entry = gtk_menu_item_new_with_mnemonic(mnemonicLabel(command.text).c_str());
+            GtkWidget* entry = newMenuItem(command.text);
             popup = gtk_menu_new();
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), popup);
             gtk_menu_shell_append(GTK_MENU_SHELL(menuBar), entry);
@@ -131,7 +155,7 @@ GtkWidget* createMenuBar(const std::vector<MenuCommand>& menu, std::function<voi
         if (command.text == "-") {
             item = gtk_separator_menu_item_new();
         } else {
-            item = gtk_menu_item_new_with_mnemonic(mnemonicLabel(command.text).c_str());
+            item = newMenuItem(command.text);
             g_object_set_data(G_OBJECT(item), kCommandIdKey, GINT_TO_POINTER(command.id));
             g_signal_connect(item, "activate", G_CALLBACK(onItemActivate), menuBar);
         }

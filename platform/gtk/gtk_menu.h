@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,11 @@ namespace qelvora::gtk {
 
 // A menu text with its ampersand mnemonic written the GTK way: "&F" becomes
 // "_F", "&&" a plain "&", and a plain "_" stays plain.
-std::string mnemonicLabel(std::string_view text);
+struct MnemonicText {
+    std::string label;
+    std::optional<std::size_t> letter;  // byte offset of the mnemonic letter in the text shown
+};
+MnemonicText mnemonicLabel(std::string_view text);
 
 // Bar entries with popups of the items after them; `selected` gets the id of
 // each chosen item.

@@ -1,5 +1,9 @@
 #include "platform/gtk/gtk_style.h"
 
+#include "platform/readable_colours.h"
+
+#include <cmath>
+
 namespace qelvora::gtk {
 
 namespace {
@@ -39,7 +43,44 @@ PangoAttrList* fontAttributes(const std::optional<FontSettings>& font) {
     return attributes;
 }
 
+std::optional<Colour> namedColour(GtkStyleProvider* over, const char* name) {
+    GtkStyleContext* context = gtk_style_context_new();
+    if (over != nullptr) gtk_style_context_add_provider(context, over, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    GdkRGBA found;
+    const bool known = gtk_style_context_lookup_color(context, name, &found);
+    g_object_unref(context);
+    if (!known) return std::nullopt;
+    const auto channel = [](double c) { return static_cast<std::uint8_t>(std::lround(c * 255)); };
+    return Colour::rgb(channel(found.red), channel(found.green), channel(found.blue));
+}
+
+// The theme GTK draws with: GTK_THEME, where set, overrides the setting and
+// may name a variant after a colon.
+std::string themeName() {
+    if (const char* forced = g_getenv("GTK_THEME"); forced != nullptr && *forced != '\0') {
+        const std::string name = forced;
+        return name.substr(0, name.find(':'));
+    }
+    gchar* name = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
+    std::string result = name != nullptr ? name : "Adwaita";
+    g_free(name);
+    return result;
+}
+
 }  // namespace
+
+WindowDefinition withReadableButtonFace(const WindowDefinition& window) {
+    const std::vector<Colour> texts = textColoursOnButtonFace(window);
+    if (texts.empty()) return window;
+    const std::optional<Colour> themeFace = namedColour(nullptr, "theme_bg_color");
+    if (!themeFace || readableOn(*themeFace, texts)) return window;
+    GtkCssProvider* lightVariant = gtk_css_provider_get_named(themeName().c_str(), nullptr);
+    if (lightVariant == nullptr) return window;
+    const std::optional<Colour> lightFace = namedColour(GTK_STYLE_PROVIDER(lightVariant), "theme_bg_color");
+    if (!lightFace || !readableOn(*lightFace, texts)) return window;
+    return withButtonFace(window, *lightFace);
+}
 
 std::string cssColour(const Colour& colour) {
     if (colour.isDefault) return "@theme_bg_color";

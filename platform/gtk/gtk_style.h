@@ -13,6 +13,12 @@ namespace qelvora::gtk {
 // A CSS colour; the button-face colour is the theme's window background.
 std::string cssColour(const Colour& colour);
 
+// The window as its definition says, or, when the texts it draws on the
+// theme's button face in their stored colours could not be read there (a
+// dark theme), with the face of the theme's light variant in place of
+// "default": the stored colours were chosen for a light face.
+WindowDefinition withReadableButtonFace(const WindowDefinition& window);
+
 // Fills the widget's rectangle; the button-face colour is taken from the theme.
 void fillBackground(GtkWidget* widget, cairo_t* cr, const Colour& colour);
 void setSourceColour(cairo_t* cr, const Colour& colour);

@@ -143,7 +143,7 @@ GtkWidget* GtkToolkit::createUnit(NativeWindow& native, UnitIndex index, const U
 
 bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     if (!displayOpen_) return false;
-    const WindowDefinition& definition = plan.definition;
+    const WindowDefinition definition = withReadableButtonFace(plan.definition);
     auto created = std::make_unique<NativeWindow>();
     NativeWindow& native = *created;
     native.toolkit = this;

@@ -20,12 +20,47 @@ Rgb lightened(const Rgb& colour, double amount) {
     return {channel(colour.red), channel(colour.green), channel(colour.blue)};
 }
 
+// Each channel c becomes c - amount * c, truncated.
+Rgb darkened(const Rgb& colour, double amount) {
+    const auto channel = [amount](int c) { return static_cast<int>(c - amount * c); };
+    return {channel(colour.red), channel(colour.green), channel(colour.blue)};
+}
+
 // `over` laid over `under` with an opacity of `opacity` / 255; drawing may round either way.
 Rgb blended(const Rgb& over, const Rgb& under, int opacity) {
     const auto channel = [opacity](int o, int u) { return (o * opacity + u * (255 - opacity)) / 255; };
     return {channel(over.red, under.red), channel(over.green, under.green), channel(over.blue, under.blue)};
 }
 constexpr int kRounding = 1;
+
+// The bar entries' texts, left to right: the columns of the bar's rows that
+// hold something besides the bar colour, split where a wide gap of bare bar
+// parts them. Only while no popup is open.
+std::vector<Rect> barEntryTexts(const Screenshot& shot, const Rect& bar) {
+    constexpr int kGapBetweenEntries = 8;
+    std::vector<Rect> entries;
+    int gap = kGapBetweenEntries;
+    for (int column = bar.x; column < bar.right(); ++column) {
+        int top = bar.bottom(), bottom = bar.y;
+        for (int y = bar.y; y < bar.bottom(); ++y) {
+            if (shot.at(column, y) == kBarColour) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+        if (top >= bottom) {
+            ++gap;
+            continue;
+        }
+        if (gap >= kGapBetweenEntries) entries.push_back(Rect{column, top, 0, 0});
+        Rect& entry = entries.back();
+        const int entryBottom = std::max(entry.bottom(), bottom);
+        entry.y = std::min(entry.y, top);
+        entry.height = entryBottom - entry.y;
+        entry.width = column + 1 - entry.x;
+        gap = 0;
+    }
+    return entries;
+}
 
 class MainWindowTest : public QelvoraTest {
 protected:
@@ -56,6 +91,16 @@ protected:
             kUiTimeout);
         if (shot && ready(*shot)) return shot;
         return std::nullopt;
+    }
+
+    // A screenshot of the menu bar with none of its entries open or hot, once
+    // a popup closed before has quite gone, and the entries' texts on it.
+    std::optional<Screenshot> barAtRest(std::vector<Rect>& entries) {
+        return screenshotWhen([&](const Screenshot& shot) {
+            const std::optional<Rect> bar = menuBar(shot);
+            entries = bar ? barEntryTexts(shot, *bar) : std::vector<Rect>{};
+            return entries.size() == 4;
+        });
     }
 
     void closePopups() {
@@ -99,6 +144,94 @@ TEST_F(MainWindowTest, MenuBarHasItsColourRightOfTheLastEntry) {
     }
 }
 
+// An underline: a row of at least `length` pixels of one colour that is not
+// the bar's.
+std::optional<Rect> underlineIn(const Screenshot& shot, const Rect& area, int length) {
+    for (int y = area.y; y < area.bottom(); ++y) {
+        int runStart = area.x;
+        for (int column = area.x + 1; column <= area.right(); ++column) {
+            if (column < area.right() && shot.at(column, y) == shot.at(runStart, y)) continue;
+            if (column - runStart >= length && shot.at(runStart, y) != kBarColour)
+                return Rect{runStart, y, column - runStart, 1};
+            runStart = column;
+        }
+    }
+    return std::nullopt;
+}
+
+struct BarEntryLook {
+    const char* name;
+    int entry;
+    bool underlined;
+};
+
+std::ostream& operator<<(std::ostream& out, const BarEntryLook& value) { return out << value.name; }
+
+class MnemonicUnderlineTest : public MainWindowTest, public testing::WithParamInterface<BarEntryLook> {};
+
+// The letter between the brackets at the end of the entry's text; 官方排行榜C)
+// has no mnemonic, so nothing of it is underlined.
+TEST_P(MnemonicUnderlineTest, ShowsWithNoKeyHeld) {
+    std::vector<Rect> entries;
+    const std::optional<Screenshot> shot = barAtRest(entries);
+    ASSERT_TRUE(shot) << "the menu bar does not show its four entries at rest";
+    const Rect& text = entries[GetParam().entry];
+    // Below the last glyphs, the letter and the closing bracket, at the
+    // bottom of the text: the letters' own bars (T, H, F) stand higher.
+    constexpr int kLetterAndBracket = 12;
+    constexpr int kBottomRows = 3;
+    const Rect belowLetter{text.right() - kLetterAndBracket, text.bottom() - kBottomRows, kLetterAndBracket,
+                           kBottomRows};
+    const std::optional<Rect> underline = underlineIn(*shot, belowLetter, 7);
+    if (GetParam().underlined) {
+        EXPECT_TRUE(underline) << "nothing underlined at the end of the entry " << text;
+    } else {
+        EXPECT_FALSE(underline) << "an underline at " << *underline;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BarEntries, MnemonicUnderlineTest,
+                         testing::Values(BarEntryLook{"File", 0, true}, BarEntryLook{"OfficialRankings", 1, false},
+                                         BarEntryLook{"SalesRankings", 2, true}, BarEntryLook{"Help", 3, true}),
+                         [](const testing::TestParamInfo<BarEntryLook>& info) { return info.param.name; });
+
+struct MenuKey {
+    const char* name;
+    KeySym mnemonic;  // NoSymbol: F10
+    int entry;
+};
+
+std::ostream& operator<<(std::ostream& out, const MenuKey& value) { return out << value.name; }
+
+class MenuKeyTest : public MainWindowTest, public testing::WithParamInterface<MenuKey> {};
+
+// The underlines are drawn by the program, the keys stay GTK's own.
+TEST_P(MenuKeyTest, OpensThePopupBelowItsEntry) {
+    std::vector<Rect> entries;
+    ASSERT_TRUE(barAtRest(entries)) << "the menu bar does not show its four entries at rest";
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    if (GetParam().mnemonic == NoSymbol) {
+        x().pressKeys({XK_F10});
+    } else {
+        x().pressKeys({XK_Alt_L, GetParam().mnemonic});
+    }
+    ASSERT_TRUE(waitUntil([this] { return x().popupMenus().size() == 1; }, kUiTimeout)) << "no popup opened";
+    // A popup opens at the left end of its entry, left of the entry's text
+    // and right of the text of the entry before it.
+    const int popupLeft = x().popupMenus().front().x;
+    const int entry = GetParam().entry;
+    EXPECT_LE(popupLeft, entries[entry].x);
+    if (entry > 0) {
+        EXPECT_GE(popupLeft, entries[entry - 1].right());
+    }
+    closePopups();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeyTest,
+                         testing::Values(MenuKey{"AltF", XK_f, 0}, MenuKey{"AltT", XK_t, 2}, MenuKey{"AltH", XK_h, 3},
+                                         MenuKey{"F10", NoSymbol, 0}),
+                         [](const testing::TestParamInfo<MenuKey>& info) { return info.param.name; });
+
 TEST_F(MainWindowTest, OpenBarEntryHasTheColumnGradientAndALightenedFrame) {
     const std::optional<Rect> bar = menuBar(x().screenshot());
     ASSERT_TRUE(bar);
@@ -137,6 +270,37 @@ TEST_F(MainWindowTest, OpenBarEntryHasTheColumnGradientAndALightenedFrame) {
         << "bottom of the entry " << shot->at(column, bottom - 1);
     for (int y = top + 2; y < bottom; ++y) {
         EXPECT_LE(shot->at(column, y).red, shot->at(column, y - 1).red) << "the gradient turns at row " << y;
+    }
+    closePopups();
+}
+
+TEST_F(MainWindowTest, OpenBarEntryCastsAShadowOfThreeShadesAtItsRightEdge) {
+    const std::optional<Rect> bar = menuBar(x().screenshot());
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    x().pressKeys({XK_F10});
+    ASSERT_TRUE(waitUntil([this] { return x().popupMenus().size() == 1; }, kUiTimeout));
+    const Rgb frame = lightened(kFrameColour, 0.2);
+    // The right side of the open entry's frame is the last frame-coloured
+    // pixel of the bar's middle row: no other entry is framed meanwhile.
+    const int row = bar->y + bar->height / 2;
+    const auto frameRight = [&](const Screenshot& shot) -> std::optional<int> {
+        std::optional<int> right;
+        for (int column = bar->x; column < bar->right(); ++column) {
+            if (near(shot.at(column, row), frame, kRounding)) right = column;
+        }
+        return right;
+    };
+    const std::optional<Screenshot> shot =
+        screenshotWhen([&](const Screenshot& candidate) { return frameRight(candidate).has_value(); });
+    ASSERT_TRUE(shot) << "no frame of colour " << frame << " in the menu bar's row " << row;
+    const int edge = *frameRight(*shot);
+    // From the frame outward, one pixel each, fading into the bar.
+    const Rgb shades[] = {darkened(kBarColour, 0.3), darkened(kBarColour, 0.2), darkened(kBarColour, 0.1), kBarColour};
+    for (int offset = 1; offset <= 4; ++offset) {
+        EXPECT_TRUE(near(shot->at(edge + offset, row), shades[offset - 1], kRounding))
+            << offset << " pixel(s) right of the frame: " << shot->at(edge + offset, row) << ", not "
+            << shades[offset - 1];
     }
     closePopups();
 }

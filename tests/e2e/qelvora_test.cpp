@@ -197,29 +197,28 @@ void QelvoraTest::stopProgram() {
     mainWindow_ = None;
 }
 
-void QelvoraTest::startProgram(const ProgramStart& start) {
+void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& start) {
     stopProgram();
     // A profile of its own for each start: no cache or cookies carried over.
     const std::filesystem::path profile = desktop().scratch() / ("program-" + std::to_string(++programStarts_));
     for (const char* folder : {"bin", "cache", "config", "data"}) std::filesystem::create_directories(profile / folder);
-    std::filesystem::path program = QELVORA_PROGRAM_PATH;
+    std::filesystem::path program = path;
     if (!start.programName.empty()) {
         std::filesystem::create_symlink(program, profile / "bin" / start.programName);
         program = profile / "bin" / start.programName;
     }
-    program_ = std::make_unique<ChildProcess>(
-        Command{{program.string()},
-                {{"DISPLAY", desktop().displayName()},
-                 {"GDK_BACKEND", "x11"},
-                 {"GDK_SCALE", std::to_string(desktop().layout().scale)},
-                 {"WAYLAND_DISPLAY", std::nullopt},
-                 {"NO_AT_BRIDGE", start.accessibilityBridge ? std::nullopt : std::optional<std::string>("1")},
-                 {"DESKTOP_STARTUP_ID", start.startupNotificationId},
-                 {"XDG_CACHE_HOME", (profile / "cache").string()},
-                 {"XDG_CONFIG_HOME", (profile / "config").string()},
-                 {"XDG_DATA_HOME", (profile / "data").string()}},
-                false,
-                false});
+    std::map<std::string, std::optional<std::string>> environment{
+        {"DISPLAY", desktop().displayName()},
+        {"GDK_BACKEND", "x11"},
+        {"GDK_SCALE", std::to_string(desktop().layout().scale)},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"NO_AT_BRIDGE", start.accessibilityBridge ? std::nullopt : std::optional<std::string>("1")},
+        {"DESKTOP_STARTUP_ID", start.startupNotificationId},
+        {"XDG_CACHE_HOME", (profile / "cache").string()},
+        {"XDG_CONFIG_HOME", (profile / "config").string()},
+        {"XDG_DATA_HOME", (profile / "data").string()}};
+    for (const auto& [name, value] : start.environment) environment[name] = value;
+    program_ = std::make_unique<ChildProcess>(Command{{program.string()}, environment, false, false});
     const bool shown = waitUntil(
         [&] {
             const std::vector<Window> windows = programWindows();
@@ -231,6 +230,10 @@ void QelvoraTest::startProgram(const ProgramStart& start) {
         throw std::runtime_error("Qelvora showed no window; it is " +
                                  std::string(program_->running() ? "still running" : "gone"));
     }
+}
+
+void QelvoraTest::startProgram(const ProgramStart& start) {
+    launchProgram(QELVORA_PROGRAM_PATH, start);
     // The page is painted some time after its title arrives, so the view is
     // measured once two screenshots in a row agree.
     std::optional<Rect> previous;

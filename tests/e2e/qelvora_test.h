@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ struct ProgramStart {
     // own (empty: the program file's), and with a startup notification ID.
     std::string programName;
     std::optional<std::string> startupNotificationId;
+    // Variables set (or, with no value, removed) on top of the test's own.
+    std::map<std::string, std::optional<std::string>> environment;
 };
 
 // The kind of desktop a test runs on. By default a 1366 x 768 screen under
@@ -126,6 +129,8 @@ protected:
     // Starts the program (ending one still running) and waits until its
     // window shows the start page.
     static void startProgram(const ProgramStart& start = {});
+    // Starts a build of the program and waits only for its window.
+    static void launchProgram(const std::string& path, const ProgramStart& start = {});
     static void stopProgram();
 
     static std::string captionFor(const std::string& title) { return kCaptionPrefix + title + kCaptionSuffix; }

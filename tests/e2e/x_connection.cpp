@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <chrono>
@@ -313,6 +314,21 @@ void XConnection::pressKeys(const std::vector<KeySym>& keys) {
     for (KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
     for (auto code = codes.rbegin(); code != codes.rend(); ++code)
         XTestFakeKeyEvent(display_, *code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+std::optional<PointerShape> XConnection::pointerShape() {
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(display_, &eventBase, &errorBase)) return std::nullopt;
+    XFixesCursorImage* image = XFixesGetCursorImage(display_);
+    if (image == nullptr) return std::nullopt;
+    const PointerShape shape{image->width, image->height, image->xhot, image->yhot};
+    XFree(image);
+    return shape;
+}
+
+void XConnection::movePointer(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     XSync(display_, False);
 }
 

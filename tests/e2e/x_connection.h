@@ -44,6 +44,14 @@ struct FrameExtents {
     int bottom = 0;
 };
 
+// The pointer's shape as the server shows it at the moment.
+struct PointerShape {
+    int width = 0;
+    int height = 0;
+    int hotSpotX = 0;
+    int hotSpotY = 0;
+};
+
 class Screenshot {
 public:
     Screenshot(int width, int height, std::vector<Rgb> pixels);
@@ -101,6 +109,8 @@ public:
     std::optional<Rect> closeBox(Window client);
 
     Screenshot screenshot();
+    // Through the XFixes extension; nothing if the server lacks it.
+    std::optional<PointerShape> pointerShape();
 
     // Input through XTest. Keys are pressed in order and released in reverse.
     void pressKeys(const std::vector<KeySym>& keys);
@@ -110,6 +120,7 @@ public:
     // Presses the button at one place, moves the pointer to another in small
     // steps, as a hand would, and lets go; with the keys held down meanwhile.
     void drag(int fromX, int fromY, int toX, int toY, unsigned button, const std::vector<KeySym>& held = {});
+    void movePointer(int x, int y);
     // Asks the window manager to close the window, as its close box would.
     void requestClose(Window window);
     // Asks the window manager to maximise the window or to restore it, as
