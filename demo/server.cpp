@@ -7,6 +7,8 @@
 // folder, and prints "listening on http://127.0.0.1:N" once it accepts
 // connections, then one line per request. Any page asked for with ?delay=MS is
 // answered after MS milliseconds (at most kMaxDelay), for testing slow pages.
+// A form posted to a page is answered with that page, as a form's result. A
+// file asked for with ?attachment comes as an attachment, to be downloaded.
 // SIGTERM or SIGINT stops it with exit code 0.
 
 #include <httplib.h>
@@ -224,7 +226,7 @@ int main(int argc, char** argv) {
             response.set_content(statusPage(response.status), "text/html; charset=utf-8");
         }
     });
-    server.Get(".*", [&root, &stopping](const httplib::Request& request, httplib::Response& response) {
+    const auto servePage = [&root, &stopping](const httplib::Request& request, httplib::Response& response) {
         const std::optional<std::chrono::milliseconds> delay = requestedDelay(request);
         if (!delay) {
             response.status = 400;
@@ -245,7 +247,12 @@ int main(int argc, char** argv) {
             return;
         }
         response.set_content(*content, contentTypeOf(*file).c_str());
-    });
+        if (request.has_param("attachment")) {
+            response.set_header("Content-Disposition", "attachment; filename=\"" + file->filename().string() + "\"");
+        }
+    };
+    server.Get(".*", servePage);
+    server.Post(".*", servePage);
 
     int port = options->port;
     if (port == 0) {

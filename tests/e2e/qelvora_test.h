@@ -57,6 +57,10 @@ struct ProgramStart {
     // own (empty: the program file's), and with a startup notification ID.
     std::string programName;
     std::optional<std::string> startupNotificationId;
+    // Given after the program's path.
+    std::vector<std::string> arguments;
+    // When given, the program's stderr goes into this file.
+    std::filesystem::path errorFile;
 };
 
 // The kind of desktop a test runs on. By default a 1366 x 768 screen under
@@ -83,6 +87,13 @@ public:
     XConnection& x() { return *x_; }
     const std::string& displayName() const { return displayName_; }
     const std::filesystem::path& scratch() const { return scratch_; }
+    // A data folder of the desktop, first in the program's XDG_DATA_DIRS. It
+    // makes a recording handler of the tests the desktop's program for mail,
+    // phone and text-message addresses: what the program hands on reaches
+    // no real program.
+    std::filesystem::path desktopData() const { return scratch_ / "desktop-data"; }
+    // The addresses the recording handler was given, one a line, in order.
+    std::vector<std::string> addressesHandedToDesktop() const;
 
     ChildProcess& server() { return *server_; }
     void startServer();  // on the site's port, after a test stopped it
@@ -91,6 +102,7 @@ private:
     void startScreen();
     void stopScreen();
     std::filesystem::path openboxConfiguration();
+    void installRecordingHandler();
 
     DesktopLayout layout_;
     std::filesystem::path scratch_;
@@ -122,6 +134,8 @@ protected:
     static Window mainWindow() { return mainWindow_; }
     // The web view's place on the screen, as the start page showed it.
     static const Rect& startView() { return startView_; }
+    // The program's home folder, a new one for each start.
+    static const std::filesystem::path& programHome() { return programHome_; }
 
     // Starts the program (ending one still running) and waits until its
     // window shows the start page.
@@ -178,6 +192,7 @@ private:
     static std::unique_ptr<ChildProcess> program_;
     static Window mainWindow_;
     static Rect startView_;
+    static std::filesystem::path programHome_;
     static int programStarts_;
 };
 
@@ -196,6 +211,9 @@ inline constexpr int kTall = 8;
 inline constexpr int kZoom = 9;
 inline constexpr int kPrint = 10;
 inline constexpr int kFind = 11;
+inline constexpr int kDownload = 12;
+inline constexpr int kOrderForm = 13;
+inline constexpr int kChoosers = 14;
 }  // namespace test_link
 
 namespace menu {
