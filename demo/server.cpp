@@ -8,7 +8,8 @@
 // connections, then one line per request. Any page asked for with ?delay=MS is
 // answered after MS milliseconds (at most kMaxDelay), for testing slow pages.
 // A form posted to a page is answered with that page, as a form's result. A
-// file asked for with ?attachment comes as an attachment, to be downloaded.
+// file asked for with ?attachment comes as an attachment, to be downloaded;
+// with ?sign-in the answer is 401, asking for a password it never takes.
 // SIGTERM or SIGINT stops it with exit code 0.
 
 #include <httplib.h>
@@ -139,6 +140,7 @@ std::optional<std::string> readFile(const fs::path& file) {
 std::string statusPage(int status) {
     const std::string text = std::to_string(status) + (status == 404   ? " 找不到这个页面"
                                                        : status == 400 ? " 请求有误"
+                                                       : status == 401 ? " 需要登录"
                                                                        : " 出错了");
     return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
            "<meta charset=\"utf-8\"><title>" + text +
@@ -239,6 +241,11 @@ int main(int argc, char** argv) {
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             logLine("waited " + std::to_string(waited.count()) + " ms before " + request.path);
+        }
+        if (request.has_param("sign-in")) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"Qelvora demo\"");
+            return;
         }
         const std::optional<fs::path> file = fileFor(request.path, root);
         const std::optional<std::string> content = file ? readFile(*file) : std::nullopt;
