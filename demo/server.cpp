@@ -9,7 +9,10 @@
 // answered after MS milliseconds (at most kMaxDelay), for testing slow pages.
 // Two addresses under /fault/ misbehave on purpose, for testing the browser
 // against a broken site: /fault/reset sends its headers and then drops the
-// connection, /fault/endless sends a page that never ends. SIGTERM or SIGINT
+// connection, /fault/endless sends a page that never ends. A form posted to a
+// page is answered with that page, as a form's result. A file asked for with
+// ?attachment comes as an attachment, to be downloaded; with ?sign-in the
+// answer is 401, asking for a password it never takes. SIGTERM or SIGINT
 // stops it with exit code 0.
 
 #include <httplib.h>
@@ -146,6 +149,7 @@ std::optional<std::string> readFile(const fs::path& file) {
 std::string statusPage(int status) {
     const std::string text = std::to_string(status) + (status == 404   ? " 找不到这个页面"
                                                        : status == 400 ? " 请求有误"
+                                                       : status == 401 ? " 需要登录"
                                                                        : " 出错了");
     return "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
            "<meta charset=\"utf-8\"><title>" + text +
@@ -256,7 +260,7 @@ int main(int argc, char** argv) {
                 return sink.is_writable() && sink.write(kEndlessPageLine.data(), kEndlessPageLine.size());
             });
     });
-    server.Get(".*", [&root, &stopping](const httplib::Request& request, httplib::Response& response) {
+    const auto servePage = [&root, &stopping](const httplib::Request& request, httplib::Response& response) {
         const std::optional<std::chrono::milliseconds> delay = requestedDelay(request);
         if (!delay) {
             response.status = 400;
@@ -270,6 +274,11 @@ int main(int argc, char** argv) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             logLine("waited " + std::to_string(waited.count()) + " ms before " + request.path);
         }
+        if (request.has_param("sign-in")) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"Qelvora demo\"");
+            return;
+        }
         const std::optional<fs::path> file = fileFor(request.path, root);
         const std::optional<std::string> content = file ? readFile(*file) : std::nullopt;
         if (!content) {
@@ -277,7 +286,12 @@ int main(int argc, char** argv) {
             return;
         }
         response.set_content(*content, contentTypeOf(*file).c_str());
-    });
+        if (request.has_param("attachment")) {
+            response.set_header("Content-Disposition", "attachment; filename=\"" + file->filename().string() + "\"");
+        }
+    };
+    server.Get(".*", servePage);
+    server.Post(".*", servePage);
 
     int port = options->port;
     if (port == 0) {

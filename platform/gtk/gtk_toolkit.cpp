@@ -39,6 +39,13 @@ constexpr guint kFrameSettleMilliseconds = 250;
 constexpr int kFrameExtentsAttempts = 50;
 constexpr gulong kFrameExtentsAttemptMicroseconds = 4000;
 
+// Why no window could be made, for whoever reads the error on a terminal.
+std::string noDisplayCause() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return "qelvora: no display could be opened: DISPLAY is unset\n";
+    return std::string("qelvora: no display could be opened: DISPLAY ") + display + " is unreachable\n";
+}
+
 }  // namespace
 
 struct GtkToolkit::NativeWindow {
@@ -70,7 +77,10 @@ GtkToolkit::~GtkToolkit() = default;
 void GtkToolkit::initializeImpl() {
     // Window positions are the program's to choose, which only X11 allows.
     gdk_set_allowed_backends("x11");
-    displayOpen_ = gtk_init_check(&argc_, &argv_);
+    // The program takes no command line: GTK's own options, such as
+    // --display or --gtk-module, would otherwise be taken from it.
+    g_set_prgname("qelvora");
+    displayOpen_ = gtk_init_check(nullptr, nullptr);
     if (!displayOpen_) return;
     // Desktops match the windows to the program's desktop entry by this class
     // (its StartupWMClass), whatever name the program was started by.
@@ -590,6 +600,7 @@ void GtkToolkit::errorBoxImpl(const std::string& caption, const std::string& tex
         std::string lines = text;
         lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
         std::fputs(lines.c_str(), stderr);
+        std::fputs(noDisplayCause().c_str(), stderr);
         return;
     }
     GtkWidget* box =

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_web_view.h"
 
 #include "platform/gtk/gtk_find_bar.h"
+#include "platform/gtk/gtk_page_requests.h"
 #include "platform/page_zoom.h"
 #include "platform/gtk/gtk_web_process.h"
 #include "platform/web_view.h"
@@ -40,6 +41,11 @@ void chooseEngineSettings(WebKitWebContext* context, WebKitSettings* settings) {
 // still at the same speed. A user's own setting of the variable wins.
 void chooseRenderer() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
 
+// Every download, from whichever view, asks the user where it goes.
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDownloadDestination), nullptr);
+}
+
 // One context for the program, keeping its data under the user's data and
 // cache folders: cookies persist, so a login on the site survives a restart.
 WebKitWebContext* programWebContext() {
@@ -58,6 +64,7 @@ WebKitWebContext* programWebContext() {
         g_free(cookieFile);
         g_free(cacheFolder);
         g_free(dataFolder);
+        g_signal_connect(created, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
         return created;
     }();
     return context;
@@ -82,6 +89,45 @@ GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointe
     return nullptr;
 }
 
+// A link to a mail, phone or text-message address goes to the desktop's
+// program for it, and the page stays in view; a page's script alone starts
+// no program. A reload or history step that would send a form again waits
+// for the user's answer.
+gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    const gchar* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (address == nullptr) return FALSE;
+    if (newWindowAction(address) == NewWindowAction::OpenWithDesktop) {
+        if (webkit_navigation_action_is_user_gesture(action)) openWithDesktop(address);
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    }
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
+        askBeforeResendingForm(view, WEBKIT_POLICY_DECISION(decision), address);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A page the view cannot show, such as an archive or a spreadsheet, is
+// offered for saving, as an attachment is; the engine alone would drop it.
+gboolean decideResponse(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) ||
+        webkit_response_policy_decision_is_mime_type_supported(decision))
+        return FALSE;
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+}
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            return decideNavigation(view, WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        default: return FALSE;
+    }
+}
+
 // The view shows no dialog of its own. A confirm() is answered no, so that a
 // page takes no action the user did not see; leaving a page is always
 // allowed, so that every navigation proceeds; alert() and prompt() just return.
@@ -104,16 +150,6 @@ gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gp
     return TRUE;
 }
 
-// Choosing a file to upload would take a dialog; the site asks for none.
-gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
-    webkit_file_chooser_request_cancel(request);
-    return TRUE;
-}
-
-gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
-    webkit_color_chooser_request_cancel(request);
-    return TRUE;
-}
 
 // The desktop's print dialog over the window holding the view, as WebKit
 // opens it for a page's window.print(). Printing goes on after the dialog
@@ -179,11 +215,13 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
                            [](gpointer data) { delete static_cast<TitleChanged*>(data); });
     g_signal_connect(view, "notify::title", G_CALLBACK(onTitle), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
     g_signal_connect(view, "authenticate", G_CALLBACK(onAuthenticate), nullptr);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
-    g_signal_connect(view, "run-color-chooser", G_CALLBACK(onRunColorChooser), nullptr);
+    // A colour input is left to the engine, whose own dialog is the desktop's
+    // colour chooser.
     g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
     g_signal_connect_data(view, "scroll-event", G_CALLBACK(onScroll), new double(0.0),
                           [](gpointer pendingNotches, GClosure*) { delete static_cast<double*>(pendingNotches); },

@@ -1,6 +1,6 @@
 // Pages and conditions that could upset the program: odd titles, scripts
-// that try to change the window, requests for new windows, a mail link, a
-// slow page, and the server gone.
+// that try to change the window, requests for new windows, mail and phone
+// links, a slow page, and the server gone.
 #include <algorithm>
 
 #include "qelvora_test.h"
@@ -83,8 +83,8 @@ TEST_F(BadInputTest, PageCannotCloseMoveOrResizeTheWindow) {
     EXPECT_EQ(programWindows().size(), 1u);
 }
 
-// The link and the button of new-window.htm, and the mail link of
-// mailto.htm, are white boxes of 320 x 40 at left 24.
+// The link and the button of new-window.htm, and the mail, phone and
+// text-message links of mailto.htm, are white boxes of 320 x 40 at left 24.
 constexpr int kBoxLeft = 24;
 constexpr int kBoxMiddle = kBoxLeft + 160;
 constexpr Rgb kBoxColour{255, 255, 255};
@@ -111,14 +111,42 @@ INSTANTIATE_TEST_SUITE_P(Requests, NewWindowRequestTest,
                                          NewWindowRequest{"WindowOpenButton", 96}),
                          [](const testing::TestParamInfo<NewWindowRequest>& info) { return info.param.name; });
 
-TEST_F(BadInputTest, MailLinkLeavesTheProgramWorking) {
+struct DesktopLink {
+    const char* name;
+    int top;  // of its box
+    const char* address;
+};
+
+std::ostream& operator<<(std::ostream& out, const DesktopLink& value) { return out << value.name; }
+
+class DesktopLinkTest : public BadInputTest, public testing::WithParamInterface<DesktopLink> {
+protected:
+    static bool handed(const std::string& address) {
+        const std::vector<std::string> addresses = desktop().addressesHandedToDesktop();
+        return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+    }
+};
+
+TEST_P(DesktopLinkTest, GoesToTheDesktopsHandlerAndLeavesThePageInView) {
     ASSERT_TRUE(onTestPage(test_link::kMailto, "/test/mailto.htm"));
-    ASSERT_TRUE(viewShows(kBoxLeft + 4, 24 + 20, kBoxColour));
-    clickInView(kBoxMiddle, 24 + 20);
-    EXPECT_TRUE(holdsFor([&] { return program().running() && programWindows().size() == 1; }));
-    ASSERT_TRUE(choose(menu::kBaiduRanking));
-    EXPECT_TRUE(captionBecomes(captionFor(pageTitle("/hzp/baidu.htm"))));
+    ASSERT_TRUE(viewShows(kBoxLeft + 4, GetParam().top + 20, kBoxColour));
+    clickInView(kBoxMiddle, GetParam().top + 20);
+    EXPECT_TRUE(waitUntil([&] { return handed(GetParam().address); }, kUiTimeout))
+        << "the desktop's handler was not asked";
+    const std::string mailPage = captionFor(pageTitle("/test/mailto.htm"));
+    EXPECT_TRUE(holdsFor([&] {
+        return program().running() && programWindows().size() == 1 && caption() == mailPage;
+    })) << caption();
+    EXPECT_TRUE(viewShows(kBoxLeft + 4, GetParam().top + 20, kBoxColour)) << "the page is gone";
+    // The page's own script tried a mail address as it loaded, with no click.
+    EXPECT_FALSE(handed("mailto:unasked@example.com"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, DesktopLinkTest,
+                         testing::Values(DesktopLink{"Mail", 24, "mailto:demo@example.com"},
+                                         DesktopLink{"Phone", 96, "tel:+861012345678"},
+                                         DesktopLink{"TextMessage", 168, "sms:+861012345678"}),
+                         [](const testing::TestParamInfo<DesktopLink>& info) { return info.param.name; });
 
 TEST_F(BadInputTest, SlowPageLosesToALaterChoice) {
     const std::size_t logMark = server().lineCount();

@@ -189,23 +189,25 @@ INSTANTIATE_TEST_SUITE_P(Ways, FatalErrorAnswerTest,
                                          WayToAnswer{"CloseRequest", Answer::CloseRequest}),
                          [](const testing::TestParamInfo<WayToAnswer>& info) { return info.param.name; });
 
-// With no display to show a box on, the text goes to stderr and the process
-// ends at once. The real program meets its error when its first window cannot
-// be made.
+// With no display to show a box on, the text goes to stderr followed by a
+// line that names the cause, and the process ends at once. The real program
+// meets its error when its first window cannot be made.
 struct RunWithoutDisplay {
     const char* name;
     std::vector<std::string> argv;
     std::string message;
+    std::optional<std::string> display;  // unset when empty
+    std::string cause;
 };
 
 std::ostream& operator<<(std::ostream& out, const RunWithoutDisplay& run) { return out << run.name; }
 
 class FatalErrorWithoutDisplayTest : public testing::TestWithParam<RunWithoutDisplay> {};
 
-TEST_P(FatalErrorWithoutDisplayTest, PrintsTheTextOnStderrAndExitsWithStatus255) {
+TEST_P(FatalErrorWithoutDisplayTest, PrintsTheTextAndItsCauseOnStderrAndExitsWithStatus255) {
     const std::filesystem::path errors = desktop().scratch() / (std::string(GetParam().name) + ".stderr");
     ChildProcess process(Command{GetParam().argv,
-                                 {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                                 {{"DISPLAY", GetParam().display}, {"WAYLAND_DISPLAY", std::nullopt}},
                                  true,
                                  false,
                                  errors});
@@ -214,15 +216,30 @@ TEST_P(FatalErrorWithoutDisplayTest, PrintsTheTextOnStderrAndExitsWithStatus255)
     EXPECT_EQ(*status, kFatalExitStatus);
     process.stop();  // the output read to its end
     EXPECT_EQ(process.lineCount(), 0U) << "it wrote on stdout";
-    EXPECT_EQ(readFile(errors), terminalText(GetParam().message));
+    EXPECT_EQ(readFile(errors), terminalText(GetParam().message) + GetParam().cause);
 }
+
+const std::string kDisplayUnset = "qelvora: no display could be opened: DISPLAY is unset\n";
+// No X server listens on this display: the tests' own has a number Xvfb chose.
+const std::string kDisplayUnreachable = "qelvora: no display could be opened: DISPLAY :4242 is unreachable\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FatalErrorWithoutDisplayTest,
-    testing::Values(
-        RunWithoutDisplay{"ProbeShortMessage", {QELVORA_FATAL_PROBE_PATH, kShortMessage.text}, kShortMessage.text},
-        RunWithoutDisplay{"ProbeLongMessage", {QELVORA_FATAL_PROBE_PATH, kLongMessage.text}, kLongMessage.text},
-        RunWithoutDisplay{"Qelvora", {QELVORA_PROGRAM_PATH}, "载入启动窗口失败"}),
+    testing::Values(RunWithoutDisplay{"ProbeShortMessage",
+                                      {QELVORA_FATAL_PROBE_PATH, kShortMessage.text},
+                                      kShortMessage.text,
+                                      std::nullopt,
+                                      kDisplayUnset},
+                    RunWithoutDisplay{"ProbeLongMessage",
+                                      {QELVORA_FATAL_PROBE_PATH, kLongMessage.text},
+                                      kLongMessage.text,
+                                      std::nullopt,
+                                      kDisplayUnset},
+                    RunWithoutDisplay{"Qelvora", {QELVORA_PROGRAM_PATH}, "载入启动窗口失败", std::nullopt, kDisplayUnset},
+                    RunWithoutDisplay{"QelvoraWithEmptyDisplay", {QELVORA_PROGRAM_PATH}, "载入启动窗口失败", "",
+                                      kDisplayUnset},
+                    RunWithoutDisplay{"QelvoraWithUnreachableDisplay", {QELVORA_PROGRAM_PATH}, "载入启动窗口失败",
+                                      ":4242", kDisplayUnreachable}),
     [](const testing::TestParamInfo<RunWithoutDisplay>& info) { return info.param.name; });
 
 }  // namespace

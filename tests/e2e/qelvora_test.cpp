@@ -48,6 +48,7 @@ void Desktop::SetUp() {
     scratch_ = makeScratchFolder();
     // A failed set-up is not followed by a tear-down.
     try {
+        installRecordingHandler();
         startScreen();
         startServer();
     } catch (...) {
@@ -136,6 +137,29 @@ void Desktop::stopScreen() {
     if (xvfb_) xvfb_->stop();
 }
 
+void Desktop::installRecordingHandler() {
+    const std::filesystem::path applications = desktopData() / "applications";
+    std::filesystem::create_directories(applications);
+    const std::filesystem::path recorder = scratch_ / "record-address";
+    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (scratch_ / "handed-to-desktop").string()
+                            << "'\n";
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+    std::ofstream(applications / "qelvora-test-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder.string()
+        << " %u\nMimeType=x-scheme-handler/mailto;x-scheme-handler/tel;x-scheme-handler/sms;\n";
+    std::ofstream(applications / "mimeapps.list") << "[Default Applications]\n"
+                                                     "x-scheme-handler/mailto=qelvora-test-recorder.desktop\n"
+                                                     "x-scheme-handler/tel=qelvora-test-recorder.desktop\n"
+                                                     "x-scheme-handler/sms=qelvora-test-recorder.desktop\n";
+}
+
+std::vector<std::string> Desktop::addressesHandedToDesktop() const {
+    std::ifstream in(scratch_ / "handed-to-desktop");
+    std::vector<std::string> addresses;
+    for (std::string line; std::getline(in, line);) addresses.push_back(line);
+    return addresses;
+}
+
 void Desktop::TearDown() {
     if (server_) server_->stop();
     stopScreen();
@@ -159,6 +183,7 @@ void Desktop::startServer() {
 std::unique_ptr<ChildProcess> QelvoraTest::program_;
 Window QelvoraTest::mainWindow_ = None;
 Rect QelvoraTest::startView_;
+std::filesystem::path QelvoraTest::programHome_;
 int QelvoraTest::programStarts_ = 0;
 
 void QelvoraTest::TearDownTestSuite() { stopProgram(); }
@@ -201,7 +226,10 @@ void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& sta
     stopProgram();
     // A profile of its own for each start: no cache or cookies carried over.
     const std::filesystem::path profile = desktop().scratch() / ("program-" + std::to_string(++programStarts_));
-    for (const char* folder : {"bin", "cache", "config", "data"}) std::filesystem::create_directories(profile / folder);
+    for (const char* folder : {"bin", "cache", "config", "data", "home"}) {
+        std::filesystem::create_directories(profile / folder);
+    }
+    programHome_ = profile / "home";
     std::filesystem::path program = path;
     if (!start.programName.empty()) {
         std::filesystem::create_symlink(program, profile / "bin" / start.programName);
@@ -216,9 +244,13 @@ void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& sta
         {"DESKTOP_STARTUP_ID", start.startupNotificationId},
         {"XDG_CACHE_HOME", (profile / "cache").string()},
         {"XDG_CONFIG_HOME", (profile / "config").string()},
-        {"XDG_DATA_HOME", (profile / "data").string()}};
+        {"XDG_DATA_HOME", (profile / "data").string()},
+        {"XDG_DATA_DIRS", desktop().desktopData().string() + ":/usr/local/share:/usr/share"},
+        {"HOME", programHome_.string()}};
     for (const auto& [name, value] : start.environment) environment[name] = value;
-    program_ = std::make_unique<ChildProcess>(Command{{program.string()}, environment, false, false});
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
+    program_ = std::make_unique<ChildProcess>(Command{argv, environment, false, false, start.errorFile});
     const bool shown = waitUntil(
         [&] {
             const std::vector<Window> windows = programWindows();

@@ -59,7 +59,11 @@ struct ProgramStart {
     std::string programName;
     std::optional<std::string> startupNotificationId;
     // Variables set (or, with no value, removed) on top of the test's own.
-    std::map<std::string, std::optional<std::string>> environment;
+    std::map<std::string, std::optional<std::string>> environment{};
+    // Given after the program's path.
+    std::vector<std::string> arguments{};
+    // When given, the program's stderr goes into this file.
+    std::filesystem::path errorFile{};
 };
 
 // The kind of desktop a test runs on. By default a 1366 x 768 screen under
@@ -86,6 +90,13 @@ public:
     XConnection& x() { return *x_; }
     const std::string& displayName() const { return displayName_; }
     const std::filesystem::path& scratch() const { return scratch_; }
+    // A data folder of the desktop, first in the program's XDG_DATA_DIRS. It
+    // makes a recording handler of the tests the desktop's program for mail,
+    // phone and text-message addresses: what the program hands on reaches
+    // no real program.
+    std::filesystem::path desktopData() const { return scratch_ / "desktop-data"; }
+    // The addresses the recording handler was given, one a line, in order.
+    std::vector<std::string> addressesHandedToDesktop() const;
 
     ChildProcess& server() { return *server_; }
     void startServer();  // on the site's port, after a test stopped it
@@ -94,6 +105,7 @@ private:
     void startScreen();
     void stopScreen();
     std::filesystem::path openboxConfiguration();
+    void installRecordingHandler();
 
     DesktopLayout layout_;
     std::filesystem::path scratch_;
@@ -125,6 +137,8 @@ protected:
     static Window mainWindow() { return mainWindow_; }
     // The web view's place on the screen, as the start page showed it.
     static const Rect& startView() { return startView_; }
+    // The program's home folder, a new one for each start.
+    static const std::filesystem::path& programHome() { return programHome_; }
 
     // Starts the program (ending one still running) and waits until its
     // window shows the start page.
@@ -173,16 +187,17 @@ protected:
 
     // The middle of a link to a test page on the help page: the list stands
     // at (24, 96); its links, 280 x 28 at left 10, start at top 48 and follow
-    // each other every 36 pixels (demo/site/hzp/site.css).
+    // each other every 32 pixels (demo/site/hzp/site.css).
     static constexpr int kTestLinkLeft = 24 + 10;
     static constexpr int kTestLinkX = kTestLinkLeft + 140;
-    static constexpr int testLinkY(int linkIndex) { return 96 + 48 + 36 * linkIndex + 14; }
+    static constexpr int testLinkY(int linkIndex) { return 96 + 48 + 32 * linkIndex + 14; }
     static constexpr Rgb kTestLinkBackground{253, 241, 244};
 
 private:
     static std::unique_ptr<ChildProcess> program_;
     static Window mainWindow_;
     static Rect startView_;
+    static std::filesystem::path programHome_;
     static int programStarts_;
 };
 
@@ -202,6 +217,9 @@ inline constexpr int kZoom = 9;
 inline constexpr int kPrint = 10;
 inline constexpr int kFind = 11;
 inline constexpr int kFaults = 12;
+inline constexpr int kDownload = 13;
+inline constexpr int kOrderForm = 14;
+inline constexpr int kChoosers = 15;
 }  // namespace test_link
 
 namespace menu {

@@ -1,0 +1,121 @@
+#include "platform/gtk/gtk_page_requests.h"
+
+#include <vector>
+
+namespace qelvora::gtk {
+
+namespace {
+
+GtkWindow* windowOf(WebKitWebView* view) {
+    if (view == nullptr) return nullptr;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    return gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+}
+
+// A file chooser of the desktop, modal over the view's window.
+GtkFileChooser* newFileChooser(WebKitWebView* view, const char* title, GtkFileChooserAction action,
+                               const char* acceptLabel) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title, windowOf(view), action, acceptLabel, "取消(_C)");
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    return GTK_FILE_CHOOSER(chooser);
+}
+
+void onDestinationChosen(GtkNativeDialog* chooser, gint response, gpointer data) {
+    auto* download = static_cast<WebKitDownload*>(data);
+    if (response == GTK_RESPONSE_ACCEPT) {
+        gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        // The chooser has already asked before replacing a file.
+        webkit_download_set_allow_overwrite(download, TRUE);
+        webkit_download_set_destination(download, path);
+        g_free(path);
+    } else {
+        webkit_download_cancel(download);
+    }
+    g_object_unref(download);
+    g_object_unref(chooser);
+}
+
+void onFilesChosen(GtkNativeDialog* chooser, gint response, gpointer data) {
+    auto* request = static_cast<WebKitFileChooserRequest*>(data);
+    GSList* files =
+        response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser)) : nullptr;
+    if (files != nullptr) {
+        std::vector<const gchar*> paths;
+        for (GSList* file = files; file != nullptr; file = file->next) paths.push_back(static_cast<gchar*>(file->data));
+        paths.push_back(nullptr);
+        webkit_file_chooser_request_select_files(request, paths.data());
+        g_slist_free_full(files, g_free);
+    } else {
+        webkit_file_chooser_request_cancel(request);
+    }
+    g_object_unref(request);
+    g_object_unref(chooser);
+}
+
+struct ResendQuestion {
+    WebKitWebView* view;
+    WebKitPolicyDecision* decision;
+    gchar* address;
+};
+
+void onResendAnswered(GtkDialog* dialog, gint response, gpointer data) {
+    auto* question = static_cast<ResendQuestion*>(data);
+    if (response == GTK_RESPONSE_YES) {
+        webkit_policy_decision_use(question->decision);
+    } else {
+        webkit_policy_decision_ignore(question->decision);
+        webkit_web_view_load_uri(question->view, question->address);
+    }
+    g_object_unref(question->decision);
+    g_object_unref(question->view);
+    g_free(question->address);
+    delete question;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace
+
+gboolean onDecideDownloadDestination(WebKitDownload* download, gchar* suggestedName, gpointer) {
+    GtkFileChooser* chooser =
+        newFileChooser(webkit_download_get_web_view(download), "保存下载的文件", GTK_FILE_CHOOSER_ACTION_SAVE, "保存(_S)");
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    const gchar* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    gtk_file_chooser_set_current_folder(chooser, downloads != nullptr ? downloads : g_get_home_dir());
+    gtk_file_chooser_set_current_name(chooser, suggestedName);
+    g_signal_connect(chooser, "response", G_CALLBACK(onDestinationChosen), g_object_ref(download));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    return TRUE;
+}
+
+// The engine asks only when the user activated the page's file input: a
+// script alone opens no chooser.
+gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+    GtkFileChooser* chooser = newFileChooser(view, "选择要上传的文件", GTK_FILE_CHOOSER_ACTION_OPEN, "打开(_O)");
+    gtk_file_chooser_set_select_multiple(chooser, webkit_file_chooser_request_get_select_multiple(request));
+    if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
+        gtk_file_chooser_add_filter(chooser, filter);
+        gtk_file_chooser_set_filter(chooser, filter);
+    }
+    g_signal_connect(chooser, "response", G_CALLBACK(onFilesChosen), g_object_ref(request));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    return TRUE;
+}
+
+void askBeforeResendingForm(WebKitWebView* view, WebKitPolicyDecision* decision, const gchar* address) {
+    GtkWidget* dialog = gtk_message_dialog_new(windowOf(view), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                               "要再次提交表单吗？");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                             "这个页面是提交表单得到的。重新载入会把表单再发送一次，"
+                                             "例如再下一次订单。选“否”只重新载入页面，不发送表单。");
+    gtk_window_set_title(GTK_WINDOW(dialog), "Qelvora");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "否(_N)", GTK_RESPONSE_NO, "再次提交(_Y)", GTK_RESPONSE_YES, nullptr);
+    // Sending an order twice by a slip of the Enter key would be worse than
+    // one more question.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    auto* question = new ResendQuestion{WEBKIT_WEB_VIEW(g_object_ref(view)),
+                                        WEBKIT_POLICY_DECISION(g_object_ref(decision)), g_strdup(address)};
+    g_signal_connect(dialog, "response", G_CALLBACK(onResendAnswered), question);
+    gtk_widget_show(dialog);
+}
+
+}  // namespace qelvora::gtk
