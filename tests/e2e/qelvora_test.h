@@ -56,8 +56,8 @@ struct ProgramStart {
     bool accessibilityBridge = false;
     // As a desktop's launcher may start it: under a name of the launcher's
     // own (empty: the program file's), and with a startup notification ID.
-    std::string programName;
-    std::optional<std::string> startupNotificationId;
+    std::string programName{};
+    std::optional<std::string> startupNotificationId{};
     // Variables set (or, with no value, removed) on top of the test's own.
     std::map<std::string, std::optional<std::string>> environment{};
     // Given after the program's path.
