@@ -150,7 +150,6 @@ gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gp
     return TRUE;
 }
 
-
 // The desktop's print dialog over the window holding the view, as WebKit
 // opens it for a page's window.print(). Printing goes on after the dialog
 // has closed, until the operation says it has finished.

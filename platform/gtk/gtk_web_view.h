@@ -1,5 +1,6 @@
 // The web view on GTK: a WebKitWebView that opens no window of its own and
-// no dialog but the print dialog, reports each new document title, and
+// no dialog but the desktop's print, save, file and colour dialogs and a
+// question before a form is sent again, reports each new document title, and
 // answers the mouse's back and forward buttons and Ctrl+wheel.
 #pragma once
 
