@@ -22,8 +22,10 @@ GtkFileChooser* newFileChooser(WebKitWebView* view, const char* title, GtkFileCh
 
 void onDestinationChosen(GtkNativeDialog* chooser, gint response, gpointer data) {
     auto* download = static_cast<WebKitDownload*>(data);
-    if (response == GTK_RESPONSE_ACCEPT) {
-        gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    // No path for a place outside the local file system, such as a network
+    // location: the download cannot be written there.
+    gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)) : nullptr;
+    if (path != nullptr) {
         // The chooser has already asked before replacing a file.
         webkit_download_set_allow_overwrite(download, TRUE);
         webkit_download_set_destination(download, path);
