@@ -37,8 +37,7 @@ struct Response {
 
 // One request as written, with the path exactly as given: no client tidies it
 // up. Reads until the server closes, or until `enough` bytes have come.
-Response get(int port, const std::string& path, const std::string& extraHeaders = "",
-             std::size_t enough = std::string::npos) {
+Response roundTrip(int port, const std::string& request, std::size_t enough = std::string::npos) {
     const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -49,8 +48,6 @@ Response get(int port, const std::string& path, const std::string& extraHeaders 
         close(connection);
         return response;
     }
-    const std::string request =
-        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n";
     if (write(connection, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
         close(connection);
         return response;
@@ -67,6 +64,20 @@ Response get(int port, const std::string& path, const std::string& extraHeaders 
     response.head = all.substr(0, headEnd);
     response.body = all.substr(headEnd + 4);
     return response;
+}
+
+Response get(int port, const std::string& path, const std::string& extraHeaders = "",
+             std::size_t enough = std::string::npos) {
+    return roundTrip(
+        port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n", enough);
+}
+
+// A form's fields, sent as a browser sends them.
+Response post(int port, const std::string& path, const std::string& fields) {
+    return roundTrip(port, "POST " + path +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(fields.size()) + "\r\n\r\n" + fields);
 }
 
 void writeFile(const fs::path& path, const std::string& content) {
@@ -170,6 +181,28 @@ INSTANTIATE_TEST_SUITE_P(OutsideTheRootOrNoFile, RefusedPathTest,
                                          "/..%2fsecret.txt", "/%2e%2e%2fsecret.txt", "//../secret.txt",
                                          "/hzp/..%5c..%5csecret.txt", "/link-out.txt", "/folder-out/secret.txt",
                                          "/empty/", "/empty", "/hzp/missing.htm", "/hzp/page.htm%00.txt"));
+
+TEST_F(DemoServerTest, AnswersAPostedFormWithItsPage) {
+    const Response response = post(port_, "/hzp/page.htm", "item=%E9%9D%A2%E9%9C%9C");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "<title>页面</title>");
+}
+
+TEST_F(DemoServerTest, SendsAFileAskedForAsAnAttachmentAsOne) {
+    const Response response = get(port_, "/hzp/page.js?attachment");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename=\"page.js\"");
+    EXPECT_EQ(response.body, "document.title = 1;");
+    EXPECT_EQ(get(port_, "/hzp/page.js").header("Content-Disposition"), "") << "without ?attachment";
+}
+
+TEST_F(DemoServerTest, AsksForAPasswordItNeverTakes) {
+    const Response response = get(port_, "/hzp/page.htm?sign-in");
+    EXPECT_EQ(response.status, 401);
+    const std::string challenge = response.header("WWW-Authenticate");
+    EXPECT_EQ(challenge.rfind("Basic realm=", 0), 0u) << challenge;
+    EXPECT_EQ(response.body.find("页面</title>"), std::string::npos) << "the page was sent";
+}
 
 TEST_F(DemoServerTest, AsksBrowsersToCheckBackEachTime) {
     EXPECT_EQ(get(port_, "/hzp/page.htm").header("Cache-Control"), "no-cache");
