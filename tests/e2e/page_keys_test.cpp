@@ -174,24 +174,29 @@ constexpr Rgb kTestPageColour{40, 90, 140};
 // The background of the find bar's "no match" notice (platform/gtk/gtk_find_bar.cpp).
 constexpr Rgb kNoMatchColour{250, 218, 218};
 
-class FindBarTest : public PageKeysTest {
+// On the plain desktop, under a taller title bar, where the view ends at the
+// client area's bottom, and at GDK_SCALE=2.
+class FindBarTest : public PageKeysTest, public testing::WithParamInterface<DesktopLayout> {
 protected:
+    DesktopLayout desktopLayout() const override { return GetParam(); }
+    int scale() const { return GetParam().scale; }
+
     // The find page's title: its viewport's size, and the paragraph holding
     // the selection ("-" for none).
     std::string findCaption(const std::string& holder) { return captionFor(wholeViewport() + holder); }
-    static std::string wholeViewport() {
-        return std::to_string(startView().width) + "x" + std::to_string(startView().height) + " ";
+    std::string wholeViewport() const {
+        return std::to_string(startView().width / scale()) + "x" + std::to_string(startView().height / scale()) + " ";
     }
     bool pageHasWholeView() { return caption().rfind(kCaptionPrefix + wholeViewport(), 0) == 0; }
     testing::AssertionResult onFindPage() {
         if (testing::AssertionResult opened = openTestPage(test_link::kFind); !opened) return opened;
         if (testing::AssertionResult titled = captionBecomes(findCaption("-")); !titled) return titled;
-        return viewShows(startView().width / 2, startView().height - 1, kTestPageColour);
+        return viewShows(startView().width / scale() / 2, startView().height / scale() - 1, kTestPageColour);
     }
     // What covers the page in the lowest rows of the view, where the bar lies.
     std::optional<Rect> overPage() {
         const Rect& view = startView();
-        const Rect bottom{view.x, view.bottom() - 80, view.width, 80};
+        const Rect bottom{view.x, view.bottom() - 80 * scale(), view.width, 80 * scale()};
         const Screenshot shot = x().screenshot();
         std::optional<Rect> covered;
         for (int y = bottom.y; y < bottom.bottom(); ++y) {
@@ -227,7 +232,7 @@ protected:
     }
 };
 
-TEST_F(FindBarTest, EnterAndShiftEnterStepThroughTheMatches) {
+TEST_P(FindBarTest, EnterAndShiftEnterStepThroughTheMatches) {
     ASSERT_TRUE(onFindPage());
     ASSERT_TRUE(barOpens());
     type("rouge");
@@ -252,7 +257,7 @@ TEST_F(FindBarTest, EnterAndShiftEnterStepThroughTheMatches) {
     EXPECT_TRUE(barCloses());
 }
 
-TEST_F(FindBarTest, ShowsNoMatchUntilTheTextMatchesAgain) {
+TEST_P(FindBarTest, ShowsNoMatchUntilTheTextMatchesAgain) {
     ASSERT_TRUE(onFindPage());
     ASSERT_TRUE(barOpens());
     type("rougex");
@@ -263,7 +268,7 @@ TEST_F(FindBarTest, ShowsNoMatchUntilTheTextMatchesAgain) {
     EXPECT_TRUE(barCloses());
 }
 
-TEST_F(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
+TEST_P(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
     ASSERT_TRUE(onFindPage());
     const std::optional<Rect> frameBefore = x().outerRect(mainWindow());
     ASSERT_TRUE(barOpens());
@@ -273,13 +278,18 @@ TEST_F(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
     EXPECT_GE(bar->x, startView().x);
     EXPECT_LE(bar->right(), startView().right());
     EXPECT_GE(startView().bottom() - bar->bottom(), 0);
-    EXPECT_LE(startView().bottom() - bar->bottom(), 16);
+    EXPECT_LE(startView().bottom() - bar->bottom(), 16 * scale());
     // The page keeps the whole view: its viewport is as large as before.
     EXPECT_TRUE(holdsFor([&] { return pageHasWholeView(); })) << caption();
     EXPECT_EQ(x().outerRect(mainWindow()), frameBefore);
     EXPECT_TRUE(barCloses());
     EXPECT_TRUE(pageHasWholeView()) << caption();
 }
+
+// One suite for each desktop, so that each desktop is started once.
+INSTANTIATE_TEST_SUITE_P(Plain, FindBarTest, testing::Values(DesktopLayout{}));
+INSTANTIATE_TEST_SUITE_P(TallTitleBar, FindBarTest, testing::Values(DesktopLayout{1366, 768, 1, true}));
+INSTANTIATE_TEST_SUITE_P(Scaled, FindBarTest, testing::Values(DesktopLayout{2732, 1536, 2, false}));
 
 }  // namespace
 }  // namespace qelvora::e2e
