@@ -10,13 +10,12 @@ namespace qelvora::win32 {
 
 inline constexpr const wchar_t* kProgramIconName = L"DEFAULT_ICON";
 inline constexpr const wchar_t* kLinkCursorName = L"LINK_CURSOR";
-// The program icon's file, byte for byte, for the picture box.
-inline constexpr const wchar_t* kProgramIconFileName = L"PROGRAM_ICON_FILE";
 
 // The program icon at `size` x `size` pixels; shared, never destroyed.
 HICON programIcon(int size);
 HCURSOR linkCursor();
-// Empty when the resource is missing.
+// The program icon's file, byte for byte, for the picture box: made once from the icon resources and kept for
+// the life of the process. Empty when a resource is missing.
 std::span<const std::uint8_t> programIconFile();
 
 }  // namespace qelvora::win32

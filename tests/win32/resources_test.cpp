@@ -106,19 +106,15 @@ TEST(ProgramIcon, IsTheFirstIconGroupWithFive32BitImagesFromLargestToSmallest) {
     }
 }
 
-TEST(ProgramIcon, PictureFileHoldsTheSameImagesByteForByte) {
+// The program file carries the icon once; the picture box's file is made from its resources.
+TEST(ProgramIcon, PictureFileIsTheCommittedIconFileByteForByte) {
+    const auto reference = resource(L"REFERENCE_ICON_FILE", RT_RCDATA);
+    ASSERT_EQ(reference.size(), 99678u);
     const auto file = programIconFile();
-    EXPECT_EQ(file.size(), 99678u);
-    const std::vector<IconDirectoryEntry> directory = readIconDirectory(file);
-    const auto group = resource(kProgramIconName, RT_GROUP_ICON);
-    ASSERT_GE(group.size(), sizeof(GroupIconHeader));
-    const auto* header = reinterpret_cast<const GroupIconHeader*>(group.data());
-    ASSERT_EQ(directory.size(), header->count);
-    for (std::size_t i = 0; i < directory.size(); ++i) {
-        const auto image = resource(MAKEINTRESOURCEW(header->entries[i].id), RT_ICON);
-        ASSERT_EQ(image.size(), directory[i].bytes) << "image " << i;
-        EXPECT_EQ(std::memcmp(image.data(), file.data() + directory[i].offset, image.size()), 0) << "image " << i;
-    }
+    ASSERT_EQ(file.size(), reference.size());
+    EXPECT_EQ(std::memcmp(file.data(), reference.data(), file.size()), 0);
+    EXPECT_EQ(FindResourceW(GetModuleHandleW(nullptr), L"PROGRAM_ICON_FILE", RT_RCDATA), nullptr)
+        << "a second copy of the icon";
 }
 
 TEST(ProgramIcon, PictureBoxChoosesTheSmallestImage) {

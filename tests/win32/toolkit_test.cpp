@@ -48,12 +48,22 @@ RECT frameOf(HWND window) {
 }
 
 // Steps run one by one from the message loop, a timer tick apart, so that
-// each sees the messages of the one before handled.
+// each sees the messages of the one before handled. A step may wait for a
+// state first: a window still being set up on a loaded machine is looked at
+// again on the next tick, for at most a few seconds, then the step runs anyway.
 class Script {
 public:
-    explicit Script(std::deque<std::function<void()>> steps) : steps_(std::move(steps)) {
+    struct Step {
+        template <typename Run>
+        Step(Run run) : run(std::move(run)) {}
+        Step(std::function<bool()> ready, std::function<void()> run) : ready(std::move(ready)), run(std::move(run)) {}
+        std::function<bool()> ready;  // none: ready at once
+        std::function<void()> run;
+    };
+
+    explicit Script(std::deque<Step> steps) : steps_(std::move(steps)) {
         current_ = this;
-        timer_ = SetTimer(nullptr, 0, 30, tick);
+        timer_ = SetTimer(nullptr, 0, kTick, tick);
     }
     ~Script() {
         KillTimer(nullptr, timer_);
@@ -62,14 +72,21 @@ public:
     bool finished() const { return steps_.empty(); }
 
 private:
+    static constexpr UINT kTick = 30;
+    static constexpr int kPatience = 5000 / kTick;
+
     static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
         if (current_ == nullptr || current_->steps_.empty()) return;
-        auto step = std::move(current_->steps_.front());
+        Step& next = current_->steps_.front();
+        if (next.ready && !next.ready() && ++current_->waited_ < kPatience) return;
+        current_->waited_ = 0;
+        const std::function<void()> run = std::move(next.run);
         current_->steps_.pop_front();
-        step();
+        run();
     }
     static inline Script* current_ = nullptr;
-    std::deque<std::function<void()>> steps_;
+    std::deque<Step> steps_;
+    int waited_ = 0;
     UINT_PTR timer_ = 0;
 };
 
@@ -160,11 +177,18 @@ class AboutDialog : public QelvoraOnWin32 {
 protected:
     // Opens About from the menu, runs `whileOpen` once it is up, then `closing`; reports what it saw.
     void run(const std::function<void(HWND about)>& whileOpen, const std::function<void(HWND about)>& close) {
+        // Shown is the last step of opening it but one, the disabling of the main window, which follows with no
+        // message handled between.
+        auto shown = [] {
+            const HWND about = threadWindow(L"关于Qelvora");
+            return about != nullptr && IsWindowVisible(about);
+        };
         Script script({[&] { PostMessageW(main_, WM_COMMAND, MAKEWPARAM(kAboutCommand, 0), 0); },
-                       [&] {
-                           about_ = threadWindow(L"关于Qelvora");
-                           if (about_ != nullptr) whileOpen(about_);
-                       },
+                       {shown,
+                        [&] {
+                            about_ = threadWindow(L"关于Qelvora");
+                            if (about_ != nullptr) whileOpen(about_);
+                        }},
                        [&] {
                            if (about_ != nullptr) close(about_);
                        },
