@@ -82,6 +82,24 @@ TEST_F(FaultTest, MenuCommandLeavesAPageCaughtInAnEndlessScript) {
     for (pid_t pid : hung) EXPECT_FALSE(runs(pid)) << "the hung web process " << pid << " still runs";
 }
 
+TEST_F(FaultTest, ClosingOnAPageCaughtInAnEndlessScriptLeavesNoWebProcess) {
+    ASSERT_TRUE(openFault(fault_box::kScriptLoop));
+    ASSERT_TRUE(captionBecomes(captionFor("脚本死循环")));
+    const std::vector<pid_t> hung = webProcessesOf(program().pid());
+    ASSERT_FALSE(hung.empty()) << "no web process under the program";
+    std::this_thread::sleep_for(300ms);  // the script is looping by now
+    x().requestClose(mainWindow());
+    // Watched before the program is reaped: reaping it stops its whole
+    // process group, which would end the web process for it.
+    ASSERT_TRUE(waitUntil([&] { return !runs(program().pid()); }, kUiTimeout)) << "the program did not end";
+    for (pid_t pid : hung) {
+        EXPECT_TRUE(waitUntil([pid] { return !runs(pid); }, 2s)) << "the hung web process " << pid << " runs on";
+    }
+    const std::optional<ExitStatus> status = program().waitForExit(kUiTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
 TEST_F(FaultTest, CrashedWebProcessGivesThePageBack) {
     startProgram();  // on the start page, in the program's first web process
     const std::vector<pid_t> before = webProcessesOf(program().pid());
