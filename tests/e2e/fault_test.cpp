@@ -82,13 +82,28 @@ TEST_F(FaultTest, MenuCommandLeavesAPageCaughtInAnEndlessScript) {
     for (pid_t pid : hung) EXPECT_FALSE(runs(pid)) << "the hung web process " << pid << " still runs";
 }
 
-TEST_F(FaultTest, ClosingOnAPageCaughtInAnEndlessScriptLeavesNoWebProcess) {
+// The two orderly ends: the window closed, after which the message loop
+// returns, and the Exit command, which ends the process from its handler.
+struct OrderlyEnd {
+    const char* name;
+    bool exitCommand;
+};
+
+std::ostream& operator<<(std::ostream& out, const OrderlyEnd& value) { return out << value.name; }
+
+class HungPageEndTest : public FaultTest, public testing::WithParamInterface<OrderlyEnd> {};
+
+TEST_P(HungPageEndTest, LeavesNoWebProcessRunning) {
     ASSERT_TRUE(openFault(fault_box::kScriptLoop));
     ASSERT_TRUE(captionBecomes(captionFor("脚本死循环")));
     const std::vector<pid_t> hung = webProcessesOf(program().pid());
     ASSERT_FALSE(hung.empty()) << "no web process under the program";
     std::this_thread::sleep_for(300ms);  // the script is looping by now
-    x().requestClose(mainWindow());
+    if (GetParam().exitCommand) {
+        ASSERT_TRUE(choose(menu::kExit));
+    } else {
+        x().requestClose(mainWindow());
+    }
     // Watched before the program is reaped: reaping it stops its whole
     // process group, which would end the web process for it.
     ASSERT_TRUE(waitUntil([&] { return !runs(program().pid()); }, kUiTimeout)) << "the program did not end";
@@ -99,6 +114,10 @@ TEST_F(FaultTest, ClosingOnAPageCaughtInAnEndlessScriptLeavesNoWebProcess) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, HungPageEndTest,
+                         testing::Values(OrderlyEnd{"WindowClosed", false}, OrderlyEnd{"ExitCommand", true}),
+                         [](const testing::TestParamInfo<OrderlyEnd>& info) { return info.param.name; });
 
 TEST_F(FaultTest, CrashedWebProcessGivesThePageBack) {
     startProgram();  // on the start page, in the program's first web process
