@@ -4,82 +4,13 @@
 // program must still answer, end cleanly and not grow.
 #include <signal.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <thread>
 
+#include "process_tree.h"
 #include "qelvora_test.h"
 
 namespace qelvora::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Every process below `pid`, from /proc: the engine's helpers are started by
-// the program, and a sandboxed one by bubblewrap under it.
-std::vector<pid_t> descendants(pid_t pid) {
-    std::map<pid_t, std::vector<pid_t>> children;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // pid (comm) state ppid ...: the name may hold spaces and parentheses.
-        std::istringstream rest(line.substr(line.rfind(')') + 1));
-        char state = 0;
-        pid_t parent = 0;
-        if (rest >> state >> parent) children[parent].push_back(std::stoi(name));
-    }
-    std::vector<pid_t> found;
-    std::vector<pid_t> pending{pid};
-    while (!pending.empty()) {
-        const pid_t next = pending.back();
-        pending.pop_back();
-        for (pid_t child : children[next]) {
-            found.push_back(child);
-            pending.push_back(child);
-        }
-    }
-    return found;
-}
-
-// The program file's name; the kernel's own process name is cut at 15 characters.
-std::string programName(pid_t pid) {
-    std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string first;
-    std::getline(commandLine, first, '\0');
-    return fs::path(first).filename().string();
-}
-
-// Alive and not a zombie waiting to be reaped.
-bool runs(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    char state = 0;
-    return rest >> state && state != 'Z' && state != 'X';
-}
-
-std::vector<pid_t> webProcessesOf(pid_t program) {
-    std::vector<pid_t> found;
-    for (pid_t pid : descendants(program)) {
-        if (programName(pid) == "WebKitWebProcess" && runs(pid)) found.push_back(pid);
-    }
-    return found;
-}
-
-// The resident set of one process in bytes, 0 when it cannot be read.
-long residentBytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-    }
-    return 0;
-}
 
 // The boxes of faults.htm: white, 320 x 40 at left 24, one every 56 pixels.
 constexpr int kFaultBoxLeft = 24;
@@ -150,6 +81,43 @@ TEST_F(FaultTest, MenuCommandLeavesAPageCaughtInAnEndlessScript) {
     EXPECT_TRUE(menuCommandShowsItsPage()) << "the second command after the hang";
     for (pid_t pid : hung) EXPECT_FALSE(runs(pid)) << "the hung web process " << pid << " still runs";
 }
+
+// The two orderly ends: the window closed, after which the message loop
+// returns, and the Exit command, which ends the process from its handler.
+struct OrderlyEnd {
+    const char* name;
+    bool exitCommand;
+};
+
+std::ostream& operator<<(std::ostream& out, const OrderlyEnd& value) { return out << value.name; }
+
+class HungPageEndTest : public FaultTest, public testing::WithParamInterface<OrderlyEnd> {};
+
+TEST_P(HungPageEndTest, LeavesNoWebProcessRunning) {
+    ASSERT_TRUE(openFault(fault_box::kScriptLoop));
+    ASSERT_TRUE(captionBecomes(captionFor("脚本死循环")));
+    const std::vector<pid_t> hung = webProcessesOf(program().pid());
+    ASSERT_FALSE(hung.empty()) << "no web process under the program";
+    std::this_thread::sleep_for(300ms);  // the script is looping by now
+    if (GetParam().exitCommand) {
+        ASSERT_TRUE(choose(menu::kExit));
+    } else {
+        x().requestClose(mainWindow());
+    }
+    // Watched before the program is reaped: reaping it stops its whole
+    // process group, which would end the web process for it.
+    ASSERT_TRUE(waitUntil([&] { return !runs(program().pid()); }, kUiTimeout)) << "the program did not end";
+    for (pid_t pid : hung) {
+        EXPECT_TRUE(waitUntil([pid] { return !runs(pid); }, 2s)) << "the hung web process " << pid << " runs on";
+    }
+    const std::optional<ExitStatus> status = program().waitForExit(kUiTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HungPageEndTest,
+                         testing::Values(OrderlyEnd{"WindowClosed", false}, OrderlyEnd{"ExitCommand", true}),
+                         [](const testing::TestParamInfo<OrderlyEnd>& info) { return info.param.name; });
 
 TEST_F(FaultTest, CrashedWebProcessGivesThePageBack) {
     startProgram();  // on the start page, in the program's first web process
@@ -225,7 +193,10 @@ protected:
 
 TEST_P(FaultTableTest, LeavesTheProgramAnsweringWithoutGrowing) {
     startProgram();
-    // The first run warms the caches and the engine up; the second must cost nothing lasting.
+    // Two runs warm the engine, its caches and the allocator up: after the
+    // first, one in a few cases still grew by some MiB once, then stayed
+    // level. The next run must cost nothing lasting.
+    ASSERT_NO_FATAL_FAILURE(runFaultOnce());
     ASSERT_NO_FATAL_FAILURE(runFaultOnce());
     const long warm = residentBytes(program().pid());
     ASSERT_NO_FATAL_FAILURE(runFaultOnce());

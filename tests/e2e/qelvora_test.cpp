@@ -248,7 +248,8 @@ void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& sta
         {"XDG_DATA_DIRS", desktop().desktopData().string() + ":/usr/local/share:/usr/share"},
         {"HOME", programHome_.string()}};
     for (const auto& [name, value] : start.environment) environment[name] = value;
-    std::vector<std::string> argv{program.string()};
+    std::vector<std::string> argv = start.launcher;
+    argv.push_back(program.string());
     argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
     program_ = std::make_unique<ChildProcess>(Command{argv, environment, false, false, start.errorFile});
     const bool shown = waitUntil(

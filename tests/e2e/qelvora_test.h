@@ -62,6 +62,10 @@ struct ProgramStart {
     std::map<std::string, std::optional<std::string>> environment{};
     // Given after the program's path.
     std::vector<std::string> arguments{};
+    // A command the program is started through, followed by the program's
+    // path and arguments; it must end by executing the program, so that the
+    // process stays the program's.
+    std::vector<std::string> launcher{};
     // When given, the program's stderr goes into this file.
     std::filesystem::path errorFile{};
 };

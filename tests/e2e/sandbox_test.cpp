@@ -1,0 +1,124 @@
+// The web process in bubblewrap's sandbox where this machine allows the new
+// namespaces it needs, and the pages shown unconfined where it does not.
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "process_tree.h"
+#include "qelvora_test.h"
+
+namespace qelvora::e2e {
+namespace {
+
+// What bubblewrap asks the kernel for, asked by a child of the test.
+bool machineAllowsNewNamespaces() {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        _exit(unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Mount {
+    std::string point;
+    std::string options;  // of the mount itself: rw or ro first
+    std::string type;
+};
+
+// The mounts the process sees (proc(5), mountinfo).
+std::vector<Mount> mountsOf(pid_t pid) {
+    std::ifstream table("/proc/" + std::to_string(pid) + "/mountinfo");
+    std::vector<Mount> mounts;
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root;
+        Mount mount;
+        fields >> id >> parent >> device >> root >> mount.point >> mount.options;
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        fields >> mount.type;
+        mounts.push_back(mount);
+    }
+    return mounts;
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+    return path == folder || path.rfind(folder + "/", 0) == 0;
+}
+
+bool hasBubblewrap(pid_t program) {
+    const std::vector<pid_t> below = descendants(program);
+    return std::any_of(below.begin(), below.end(), [](pid_t pid) { return programName(pid) == "bwrap"; });
+}
+
+class SandboxTest : public QelvoraTest {
+protected:
+    static void SetUpTestSuite() { stopProgram(); }  // each test starts the program its own way
+};
+
+TEST_F(SandboxTest, WebProcessMayWriteOnlyIntoTheCacheAndDataFolders) {
+    if (!machineAllowsNewNamespaces()) GTEST_SKIP() << "this machine refuses new namespaces, so there is no sandbox";
+    startProgram();
+    ASSERT_TRUE(hasBubblewrap(program().pid())) << "the web process runs outside bubblewrap";
+    const std::vector<pid_t> web = webProcessesOf(program().pid());
+    ASSERT_EQ(web.size(), 1u);
+    const std::optional<std::string> cache = environmentValue(program().pid(), "XDG_CACHE_HOME");
+    const std::optional<std::string> data = environmentValue(program().pid(), "XDG_DATA_HOME");
+    ASSERT_TRUE(cache && data);
+
+    const std::vector<Mount> mounts = mountsOf(web.front());
+    ASSERT_FALSE(mounts.empty());
+    // The root is a scratch file system of the sandbox's own, not the machine's.
+    const auto root = std::find_if(mounts.begin(), mounts.end(), [](const Mount& mount) { return mount.point == "/"; });
+    ASSERT_NE(root, mounts.end());
+    EXPECT_EQ(root->type, "tmpfs");
+    // Memory-backed and kernel file systems keep nothing; every other
+    // writable place must be one of the program's folders, or the display's socket.
+    const std::vector<std::string> keepNothing{"tmpfs", "devtmpfs", "devpts", "proc", "mqueue"};
+    for (const Mount& mount : mounts) {
+        if (mount.options.rfind("rw", 0) != 0) continue;
+        if (std::find(keepNothing.begin(), keepNothing.end(), mount.type) != keepNothing.end()) continue;
+        EXPECT_TRUE(isInside(mount.point, *cache) || isInside(mount.point, *data + "/qelvora") ||
+                    isInside(mount.point, "/tmp/.X11-unix"))
+            << "the web process may write into " << mount.point << " (" << mount.type << ")";
+    }
+}
+
+TEST_F(SandboxTest, PagesShowUnconfinedWhereNewNamespacesAreRefused) {
+    ProgramStart start;
+    start.errorFile = desktop().scratch() / "namespaces-refused.txt";
+    // A user namespace of its own, in which no further one may be made, as
+    // on a machine that disables them; the shell then becomes the program.
+    if (machineAllowsNewNamespaces()) {
+        start.launcher = {"unshare", "--user", "--map-root-user", "sh", "-c",
+                          "echo 0 > /proc/sys/user/max_user_namespaces && exec \"$0\" \"$@\""};
+    }
+    startProgram(start);
+    EXPECT_FALSE(hasBubblewrap(program().pid()));
+    EXPECT_TRUE(captionBecomes(captionFor(pageTitle(kStartPage))));
+    EXPECT_TRUE(choose(menu::kBaiduRanking));
+    EXPECT_TRUE(captionBecomes(captionFor(pageTitle("/hzp/baidu.htm"))));
+
+    std::ifstream errors(start.errorFile);
+    std::vector<std::string> ownLines;
+    std::string line;
+    while (std::getline(errors, line)) {
+        if (line.rfind("qelvora:", 0) == 0) ownLines.push_back(line);
+    }
+    ASSERT_EQ(ownLines.size(), 1u);
+    EXPECT_EQ(ownLines.front().rfind("qelvora: web pages run without a sandbox: ", 0), 0u) << ownLines.front();
+    stopProgram();
+}
+
+}  // namespace
+}  // namespace qelvora::e2e
