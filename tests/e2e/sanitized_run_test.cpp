@@ -59,7 +59,12 @@ TEST_F(SanitizedRunTest, BurstOfAThousandCommandsShowsTheLastOnesPage) {
     typeChoice(kBrandList);
     for (int i = 0; i < 1000; ++i) typeChoice(i % 2 == 0 ? menu::kBaiduRanking : menu::kTaobaoRanking);
     const std::string last = captionFor(pageTitle("/hzp/taobao.htm"));
-    ASSERT_TRUE(captionBecomes(last, kStartTimeout));
+    // Some six thousand keys, each opening or moving through a menu: under the
+    // sanitizers the program works through them at a few hundred a second,
+    // and on a busy machine the last command's page came only after about
+    // thirty seconds.
+    constexpr std::chrono::milliseconds kBurstTimeout = 90s;
+    ASSERT_TRUE(captionBecomes(last, kBurstTimeout));
     EXPECT_TRUE(holdsFor([&] { return caption() == last; })) << caption();
     ASSERT_TRUE(menusClosed("after the burst"));
     EXPECT_TRUE(closingEndsWithZero());
