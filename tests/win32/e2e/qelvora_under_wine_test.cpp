@@ -205,13 +205,24 @@ protected:
     // Opens a popup of the menu bar with `opening`, each a key or a chord, then moves down to the item
     // and chooses it.
     void choose(const std::vector<std::vector<KeySym>>& opening, int downs) {
-        for (const std::vector<KeySym>& keys : opening) press(keys);
-        // Wine's popup menus carry no menu window type: the popup is recognised by its colour.
-        ASSERT_TRUE(waitUntil([&] { return x().screenshot().boundingBoxOf(kPopupBackground).has_value(); },
-                              kUiTimeout))
-            << "no popup opened";
+        ASSERT_TRUE(openPopup(opening)) << "no popup opened";
         for (int i = 0; i < downs; ++i) press({XK_Down});
         press({XK_Return});
+    }
+    // Wine's popup menus carry no menu window type: the popup is recognised by
+    // its colour, and returned as the box of its text area. Right after a
+    // start or a dialog, a loaded machine may see Wine hand its keyboard focus
+    // over only after the first keys have gone by, so the keys are pressed
+    // again while no popup shows.
+    std::optional<Rect> openPopup(const std::vector<std::vector<KeySym>>& opening) {
+        constexpr int kAttempts = 3;
+        std::optional<Rect> popup;
+        for (int attempt = 0; attempt < kAttempts && !popup; ++attempt) {
+            for (const std::vector<KeySym>& keys : opening) press(keys);
+            waitUntil([&] { return (popup = x().screenshot().boundingBoxOf(kPopupBackground)).has_value(); },
+                      kUiTimeout / kAttempts);
+        }
+        return popup;
     }
     // One key, or a modifier with a key.
     void press(const std::vector<KeySym>& keys) {
@@ -328,11 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The system leaves margins between a popup's border and its items; the column runs through them.
 TEST_F(QelvoraUnderWine, PopupIconColumnRunsFromTheBorderOverThePopupsFullHeight) {
-    press({XK_Alt_L, XK_f});
-    std::optional<Rect> text;
-    ASSERT_TRUE(waitUntil([&] { return (text = x().screenshot().boundingBoxOf(kPopupBackground)).has_value(); },
-                          kUiTimeout))
-        << "no popup opened";
+    const std::optional<Rect> text = openPopup({{XK_Alt_L, XK_f}});
+    ASSERT_TRUE(text) << "no popup opened";
     // The popup background lies right of the column, from the popup's first row inside its border to its last.
     const Screenshot screen = x().screenshot();
     for (const int row : {text->y, text->bottom() - 1}) {
