@@ -59,7 +59,10 @@ TEST_F(SanitizedRunTest, BurstOfAThousandCommandsShowsTheLastOnesPage) {
     typeChoice(kBrandList);
     for (int i = 0; i < 1000; ++i) typeChoice(i % 2 == 0 ? menu::kBaiduRanking : menu::kTaobaoRanking);
     const std::string last = captionFor(pageTitle("/hzp/taobao.htm"));
-    ASSERT_TRUE(captionBecomes(last, kStartTimeout));
+    // The program works through the typed keys and the loads they start
+    // after the typing has ended: with the sanitizers, on a machine busy with
+    // other builds, the last page showed 17 to 26 s later.
+    ASSERT_TRUE(captionBecomes(last, 60s));
     EXPECT_TRUE(holdsFor([&] { return caption() == last; })) << caption();
     ASSERT_TRUE(menusClosed("after the burst"));
     EXPECT_TRUE(closingEndsWithZero());
