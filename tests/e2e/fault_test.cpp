@@ -119,22 +119,52 @@ INSTANTIATE_TEST_SUITE_P(Ends, HungPageEndTest,
                          testing::Values(OrderlyEnd{"WindowClosed", false}, OrderlyEnd{"ExitCommand", true}),
                          [](const testing::TestParamInfo<OrderlyEnd>& info) { return info.param.name; });
 
-TEST_F(FaultTest, CrashedWebProcessGivesThePageBack) {
+// The view keeps showing its last picture of the page after its web process
+// has gone, so the sign that the page is back is that a new web process asks
+// for its style sheet (the page itself may come from the engine's cache).
+constexpr const char* kSignOfAReload = "/hzp/site.css";
+
+class CrashTest : public FaultTest {
+protected:
+    // Ends the view's one web process as a crash would, and waits until it is gone.
+    testing::AssertionResult crashWebProcess() {
+        std::vector<pid_t> web;
+        if (!waitUntil([&] { return (web = webProcessesOf(program().pid())).size() == 1; }, kLoadTimeout))
+            return testing::AssertionFailure() << "not one web process under the program";
+        // Not SIGSEGV, which the script engine takes for a fault of its own to handle.
+        if (kill(web.front(), SIGABRT) != 0) return testing::AssertionFailure() << "cannot signal " << web.front();
+        if (!waitUntil([&] { return !runs(web.front()); }, kUiTimeout))
+            return testing::AssertionFailure() << "the web process outlived its crash";
+        return testing::AssertionSuccess();
+    }
+};
+
+TEST_F(CrashTest, CrashedWebProcessGivesThePageBack) {
     startProgram();  // on the start page, in the program's first web process
-    const std::vector<pid_t> before = webProcessesOf(program().pid());
-    ASSERT_EQ(before.size(), 1u);
-    // Not SIGSEGV, which the script engine takes for a fault of its own to handle.
     const std::size_t logMark = server().lineCount();
-    ASSERT_EQ(kill(before.front(), SIGABRT), 0);
-    ASSERT_TRUE(waitUntil([&] { return !runs(before.front()); }, kUiTimeout));
-    // The view keeps showing its last picture of the page, so the sign that
-    // the page is back is that a new web process asks for its style sheet
-    // (the page itself may come from the engine's cache), and fills the view.
-    EXPECT_TRUE(serverSent(logMark, "/hzp/site.css"));
+    ASSERT_TRUE(crashWebProcess());
+    EXPECT_TRUE(serverSent(logMark, kSignOfAReload));
     EXPECT_TRUE(waitUntil([&] { return x().screenshot().boundingBoxOf(kStartPageColour) == startView(); },
                           kLoadTimeout));
     EXPECT_TRUE(program().running());
     EXPECT_TRUE(menuCommandShowsItsPage());
+}
+
+TEST_F(CrashTest, PageWhoseProcessCrashesAgainIsNotReloadedAgain) {
+    startProgram();
+    std::size_t logMark = server().lineCount();
+    ASSERT_TRUE(crashWebProcess());
+    ASSERT_TRUE(serverSent(logMark, kSignOfAReload));
+    logMark = server().lineCount();
+    ASSERT_TRUE(crashWebProcess());
+    EXPECT_FALSE(server().waitForLine(
+        logMark, [](const std::string& line) { return line.find(kSignOfAReload) != std::string::npos; }, 2s))
+        << "reloaded a second time";
+    // A menu command starts afresh, and with it the one reload a crash earns.
+    EXPECT_TRUE(menuCommandShowsItsPage());
+    logMark = server().lineCount();
+    ASSERT_TRUE(crashWebProcess());
+    EXPECT_TRUE(serverSent(logMark, kSignOfAReload));
 }
 
 TEST_F(FaultTest, FullScreenIsRefusedToThePage) {
