@@ -90,14 +90,23 @@ struct Program {
     std::string path;
 };
 
+// Of a whole process tree. The proportional set size counts each page shared
+// with other processes in part, so it falls when other programs on the
+// machine map the same libraries; the private dirty pages are the tree's own
+// whatever else runs, which makes them the figure to compare settings by.
+struct Memory {
+    double pssMiB = 0;
+    double privateDirtyMiB = 0;
+};
+
 // What one run measured; a figure a run does not take stays empty.
 struct Run {
     double mappedMs = 0;
     double titleMs = 0;
-    std::optional<double> pssMiB;
+    std::optional<Memory> memory;
     std::optional<double> wakeupsPerSecond;
     std::map<std::string, std::vector<double>> switchMs;  // by section path
-    std::optional<double> sessionPssMiB;
+    std::optional<Memory> sessionMemory;
     int processes = 0;
 };
 
@@ -160,11 +169,14 @@ long field(const std::string& text, const std::string& name) {
     return std::strtol(text.c_str() + at + name.size() + 1, nullptr, 10);
 }
 
-// The proportional set size of the tree, which counts each shared page once.
-double pssOfTree(const std::vector<pid_t>& tree) {
-    double kib = 0;
-    for (pid_t pid : tree) kib += field(readFile("/proc/" + std::to_string(pid) + "/smaps_rollup"), "Pss");
-    return kib / 1024.0;
+Memory memoryOfTree(const std::vector<pid_t>& tree) {
+    Memory memory;
+    for (pid_t pid : tree) {
+        const std::string rollup = readFile("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        memory.pssMiB += field(rollup, "Pss") / 1024.0;
+        memory.privateDirtyMiB += field(rollup, "Private_Dirty") / 1024.0;
+    }
+    return memory;
 }
 
 // Context switches of every thread of the tree, by thread.
@@ -404,7 +416,7 @@ Run Benchmark::measure(const Program& program, const std::filesystem::path& prof
         std::this_thread::sleep_for(periods_.settle);
         const std::vector<pid_t> tree = processTree(process->pid());
         run.processes = static_cast<int>(tree.size());
-        run.pssMiB = pssOfTree(tree);
+        run.memory = memoryOfTree(tree);
         const auto before = contextSwitches(tree);
         std::this_thread::sleep_for(periods_.idle);
         const auto after = contextSwitches(processTree(process->pid()));
@@ -414,7 +426,7 @@ Run Benchmark::measure(const Program& program, const std::filesystem::path& prof
         if (chrome) chrome->attachToPage();
         visitSections(program, *topLevel(x), chrome.get(), run);
         std::this_thread::sleep_for(periods_.settle);
-        run.sessionPssMiB = pssOfTree(processTree(process->pid()));
+        run.sessionMemory = memoryOfTree(processTree(process->pid()));
     }
     process->stop();
     // The next program starts on an empty screen.
@@ -541,13 +553,26 @@ std::string Benchmark::table(const std::string& commandLine) const {
          "≤ 1.05 × bare, ≤ 0.8 × Chromium"},
         {"exec → start page's title, warm profile (ms)", collect(warm_, [](const Run& r) { return r.titleMs; }), 0,
          "≤ 1.05 × bare, ≤ 0.8 × Chromium"},
-        {"PSS of the process tree 3 s after the title (MiB)", collect(cold_, [](const Run& r) { return r.pssMiB; }),
+        {"PSS of the process tree 3 s after the title (MiB)",
+         collect(cold_, [](const Run& r) { return r.memory ? std::optional(r.memory->pssMiB) : std::nullopt; }), 0,
+         ""},
+        {"private dirty memory of the tree 3 s after the title (MiB)",
+         collect(cold_,
+                 [](const Run& r) { return r.memory ? std::optional(r.memory->privateDirtyMiB) : std::nullopt; }),
          0, ""},
         {"wake-ups per second over 10 s of idle", collect(cold_, [](const Run& r) { return r.wakeupsPerSecond; }), 1,
          "≤ 1 × bare"},
         {"section switch: command → new page's title (ms)", switchesOf, 0, "≤ 1 × bare"},
-        {"PSS after the ten sections twice (MiB)", collect(warm_, [](const Run& r) { return r.sessionPssMiB; }), 0,
-         "≤ 0.5 × Chromium"},
+        {"PSS after the ten sections twice (MiB)",
+         collect(warm_,
+                 [](const Run& r) { return r.sessionMemory ? std::optional(r.sessionMemory->pssMiB) : std::nullopt; }),
+         0, "≤ 0.5 × Chromium"},
+        {"private dirty memory after the ten sections twice (MiB)",
+         collect(warm_,
+                 [](const Run& r) {
+                     return r.sessionMemory ? std::optional(r.sessionMemory->privateDirtyMiB) : std::nullopt;
+                 }),
+         0, ""},
     };
 
     out << "Command: `" << commandLine << "`\n\n";
