@@ -86,7 +86,6 @@ void GtkToolkit::initializeImpl() {
     // (its StartupWMClass), whatever name the program was started by.
     gdk_set_program_class("Qelvora");
     gdk_event_handler_set(onEvent, this, nullptr);
-    installControlStyle(gdk_screen_get_default());
     GList* icons = programIconImages();
     gtk_window_set_default_icon_list(icons);
     g_list_free_full(icons, g_object_unref);
@@ -145,6 +144,14 @@ GtkWidget* GtkToolkit::createUnit(NativeWindow& native, UnitIndex index, const U
         case UnitKind::Label: return createLabel(std::get<LabelSettings>(unit.settings), unit.text);
         case UnitKind::PictureBox: return createPictureBox(std::get<PictureSettings>(unit.settings));
         case UnitKind::PushButton:
+            // A style sheet for the whole screen makes every widget's style
+            // lookup slower, the main window's start-up included (about 5 ms
+            // before it is shown), so the push buttons' one comes with the
+            // first of them.
+            if (!controlStyleInstalled_) {
+                installControlStyle(gdk_screen_get_default());
+                controlStyleInstalled_ = true;
+            }
             return createPushButton(std::get<PushButtonSettings>(unit.settings), unit.text,
                                     [this, window, index] { nativeButtonClicked(window, index); });
     }

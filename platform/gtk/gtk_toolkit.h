@@ -80,6 +80,7 @@ private:
     int argc_;
     char** argv_;
     bool displayOpen_ = false;
+    bool controlStyleInstalled_ = false;
     std::map<WindowId, std::unique_ptr<NativeWindow>> windows_;
 };
 
