@@ -86,7 +86,6 @@ void GtkToolkit::initializeImpl() {
     // (its StartupWMClass), whatever name the program was started by.
     gdk_set_program_class("Qelvora");
     gdk_event_handler_set(onEvent, this, nullptr);
-    installControlStyle(gdk_screen_get_default());
     GList* icons = programIconImages();
     gtk_window_set_default_icon_list(icons);
     g_list_free_full(icons, g_object_unref);
@@ -145,6 +144,14 @@ GtkWidget* GtkToolkit::createUnit(NativeWindow& native, UnitIndex index, const U
         case UnitKind::Label: return createLabel(std::get<LabelSettings>(unit.settings), unit.text);
         case UnitKind::PictureBox: return createPictureBox(std::get<PictureSettings>(unit.settings));
         case UnitKind::PushButton:
+            // A style sheet for the whole screen makes every widget's style
+            // lookup slower, the main window's start-up included (about 5 ms
+            // before it is shown), so the push buttons' one comes with the
+            // first of them.
+            if (!controlStyleInstalled_) {
+                installControlStyle(gdk_screen_get_default());
+                controlStyleInstalled_ = true;
+            }
             return createPushButton(std::get<PushButtonSettings>(unit.settings), unit.text,
                                     [this, window, index] { nativeButtonClicked(window, index); });
     }
@@ -183,6 +190,39 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
         gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(native.background),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
+
+    // The X window and its decorations come first, while the window is still
+    // empty, so that the window manager answers the question about its frame
+    // while the menu bar and the units are being built instead of being
+    // waited for.
+    gtk_widget_add_events(window, GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
+    gtk_widget_realize(window);
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    // The maximise box needs the resize function: a window manager (openbox
+    // among them) maximises only windows it may resize. What keeps the user
+    // from dragging a fixed frame to another size is the size steps of
+    // applyFrame.
+    auto decorations = static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE);
+    auto functions = static_cast<GdkWMFunction>(definition.movable ? GDK_FUNC_MOVE : 0);
+    if (definition.controlBox) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MENU);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_CLOSE);
+    }
+    if (definition.minimizeBox) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MINIMIZE);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MINIMIZE);
+    }
+    if (definition.maximizeBox) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MAXIMIZE);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MAXIMIZE | GDK_FUNC_RESIZE);
+    }
+    if (definition.resizableFrame) {
+        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_RESIZEH);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_RESIZE);
+    }
+    gdk_window_set_decorations(gdkWindow, decorations);
+    gdk_window_set_functions(gdkWindow, functions);
+    const bool extentsAsked = askFrameExtents(gdkWindow);
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window), column);
@@ -227,34 +267,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     gtk_widget_show(native.client);
     gtk_widget_show(column);
 
-    gtk_widget_add_events(window, GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
-    gtk_widget_realize(window);
-    GdkWindow* gdkWindow = gtk_widget_get_window(window);
-    // The maximise box needs the resize function: a window manager (openbox
-    // among them) maximises only windows it may resize. What keeps the user
-    // from dragging a fixed frame to another size is the size steps of
-    // applyFrame.
-    auto decorations = static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE);
-    auto functions = static_cast<GdkWMFunction>(definition.movable ? GDK_FUNC_MOVE : 0);
-    if (definition.controlBox) {
-        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MENU);
-        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_CLOSE);
-    }
-    if (definition.minimizeBox) {
-        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MINIMIZE);
-        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MINIMIZE);
-    }
-    if (definition.maximizeBox) {
-        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MAXIMIZE);
-        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MAXIMIZE | GDK_FUNC_RESIZE);
-    }
-    if (definition.resizableFrame) {
-        decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_RESIZEH);
-        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_RESIZE);
-    }
-    gdk_window_set_decorations(gdkWindow, decorations);
-    gdk_window_set_functions(gdkWindow, functions);
-    native.extents = requestFrameExtents(gdkWindow);
+    if (extentsAsked) native.extents = awaitFrameExtents(gdkWindow);
     applyFrame(native, plan.frame);
 
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), &native);
@@ -411,11 +424,11 @@ std::optional<GtkToolkit::FrameExtents> GtkToolkit::readFrameExtents(GdkWindow* 
 // Before a window is mapped its frame does not exist yet; a window manager
 // that supports _NET_REQUEST_FRAME_EXTENTS tells the extents the frame will
 // have, so that the first size the program writes is already the right one.
-GtkToolkit::FrameExtents GtkToolkit::requestFrameExtents(GdkWindow* window) {
+bool GtkToolkit::askFrameExtents(GdkWindow* window) {
     GdkDisplay* display = gdk_window_get_display(window);
     if (!gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
                                              gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
-        return {};
+        return false;
     Display* xDisplay = GDK_DISPLAY_XDISPLAY(display);
     XEvent request{};
     request.xclient.type = ClientMessage;
@@ -425,6 +438,10 @@ GtkToolkit::FrameExtents GtkToolkit::requestFrameExtents(GdkWindow* window) {
     XSendEvent(xDisplay, GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window))), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(xDisplay);
+    return true;
+}
+
+GtkToolkit::FrameExtents GtkToolkit::awaitFrameExtents(GdkWindow* window) {
     for (int attempt = 0; attempt < kFrameExtentsAttempts; ++attempt) {
         if (const std::optional<FrameExtents> extents = readFrameExtents(window)) return *extents;
         g_usleep(kFrameExtentsAttemptMicroseconds);

@@ -57,7 +57,11 @@ private:
     static void fitWebView(NativeWindow& window);
     static void frameReported(NativeWindow& window);
     static std::optional<FrameExtents> readFrameExtents(GdkWindow* window);
-    static FrameExtents requestFrameExtents(GdkWindow* window);
+    // Asks the window manager for the extents of the window's frame-to-be;
+    // false when it takes no such question.
+    static bool askFrameExtents(GdkWindow* window);
+    // The answer once it has come, or none after a short wait.
+    static FrameExtents awaitFrameExtents(GdkWindow* window);
 
     static gboolean onConfigure(GtkWidget* widget, GdkEventConfigure* event, NativeWindow* window);
     static gboolean onMap(GtkWidget* widget, GdkEvent* event, NativeWindow* window);
@@ -76,6 +80,7 @@ private:
     int argc_;
     char** argv_;
     bool displayOpen_ = false;
+    bool controlStyleInstalled_ = false;
     std::map<WindowId, std::unique_ptr<NativeWindow>> windows_;
 };
 
