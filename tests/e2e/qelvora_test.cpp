@@ -245,7 +245,10 @@ void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& sta
         {"XDG_CACHE_HOME", (profile / "cache").string()},
         {"XDG_CONFIG_HOME", (profile / "config").string()},
         {"XDG_DATA_HOME", (profile / "data").string()},
-        {"XDG_DATA_DIRS", desktop().desktopData().string() + ":/usr/local/share:/usr/share"},
+        // Besides the tests' own, Debian's data folder alone: with
+        // /usr/local/share named too, a burst of commands under the
+        // sanitizers lost its last page.
+        {"XDG_DATA_DIRS", desktop().desktopData().string() + ":/usr/share"},
         {"HOME", programHome_.string()}};
     for (const auto& [name, value] : start.environment) environment[name] = value;
     std::vector<std::string> argv = start.launcher;
