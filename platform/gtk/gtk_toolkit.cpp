@@ -475,7 +475,14 @@ void GtkToolkit::fitWebView(NativeWindow& window) {
     gtk_widget_get_allocation(window.client, &client);
     const int width = std::clamp(client.width - place.left, 0, place.width);
     const int height = std::clamp(client.height - place.top, 0, place.height);
-    gtk_layout_move(GTK_LAYOUT(window.client), window.webViewUnit, place.left, place.top);
+    // Moving a child queues a new layout even when it stays in place, and
+    // that layout fits the view again: only a real move keeps the window
+    // from laying itself out and repainting on every frame while idle.
+    int left = 0;
+    int top = 0;
+    gtk_container_child_get(GTK_CONTAINER(window.client), window.webViewUnit, "x", &left, "y", &top, nullptr);
+    if (left != place.left || top != place.top)
+        gtk_layout_move(GTK_LAYOUT(window.client), window.webViewUnit, place.left, place.top);
     int requestedWidth = 0;
     int requestedHeight = 0;
     gtk_widget_get_size_request(window.webViewUnit, &requestedWidth, &requestedHeight);

@@ -2,6 +2,10 @@
 // on a 1366 x 768 screen, and the colours of its skinned menu.
 #include "qelvora_test.h"
 
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace qelvora::e2e {
 namespace {
 
@@ -123,6 +127,34 @@ TEST_F(MainWindowTest, FillsTheScreenWidthAndTheHeightLessThirtyPixels) {
     EXPECT_TRUE(client->contains(startView().x, startView().y) &&
                 client->contains(startView().right() - 1, startView().bottom() - 1))
         << "the view " << startView() << " sticks out of the client area " << *client;
+}
+
+// Times the program's UI thread has given up the processor or been taken
+// off it: each is a wake-up once it runs again.
+long uiThreadSwitches(pid_t program) {
+    std::ifstream status("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/status");
+    long total = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.find("ctxt_switches:") == std::string::npos) continue;
+        std::istringstream value(line.substr(line.find(':') + 1));
+        long count = 0;
+        value >> count;
+        total += count;
+    }
+    return total;
+}
+
+// With nothing happening the UI thread sleeps until an event comes: a window
+// that laid itself out again on every frame would wake it about sixty times
+// a second and repaint for nothing.
+TEST_F(MainWindowTest, SleepsWhileNothingHappens) {
+    constexpr auto kPeriod = 2s;
+    constexpr long kMostWakeups = 10;
+    // Start-up's last timers, such as the frame's settling, run out first.
+    std::this_thread::sleep_for(kQuietPeriod);
+    const long before = uiThreadSwitches(program().pid());
+    std::this_thread::sleep_for(kPeriod);
+    EXPECT_LE(uiThreadSwitches(program().pid()) - before, kMostWakeups);
 }
 
 TEST_F(MainWindowTest, EscapeDoesNotCloseIt) {
