@@ -138,19 +138,22 @@ void Desktop::stopScreen() {
 }
 
 void Desktop::installRecordingHandler() {
-    const std::filesystem::path applications = desktopData() / "applications";
-    std::filesystem::create_directories(applications);
     const std::filesystem::path recorder = scratch_ / "record-address";
     std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (scratch_ / "handed-to-desktop").string()
                             << "'\n";
     std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-    std::ofstream(applications / "qelvora-test-recorder.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder.string()
+}
+
+void Desktop::makeRecorderTheHandler(const std::filesystem::path& dataHome,
+                                     const std::filesystem::path& configHome) const {
+    std::filesystem::create_directories(dataHome / "applications");
+    std::ofstream(dataHome / "applications" / "qelvora-test-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << (scratch_ / "record-address").string()
         << " %u\nMimeType=x-scheme-handler/mailto;x-scheme-handler/tel;x-scheme-handler/sms;\n";
-    std::ofstream(applications / "mimeapps.list") << "[Default Applications]\n"
-                                                     "x-scheme-handler/mailto=qelvora-test-recorder.desktop\n"
-                                                     "x-scheme-handler/tel=qelvora-test-recorder.desktop\n"
-                                                     "x-scheme-handler/sms=qelvora-test-recorder.desktop\n";
+    std::ofstream(configHome / "mimeapps.list") << "[Default Applications]\n"
+                                                   "x-scheme-handler/mailto=qelvora-test-recorder.desktop\n"
+                                                   "x-scheme-handler/tel=qelvora-test-recorder.desktop\n"
+                                                   "x-scheme-handler/sms=qelvora-test-recorder.desktop\n";
 }
 
 std::vector<std::string> Desktop::addressesHandedToDesktop() const {
@@ -230,6 +233,7 @@ void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& sta
         std::filesystem::create_directories(profile / folder);
     }
     programHome_ = profile / "home";
+    desktop().makeRecorderTheHandler(profile / "data", profile / "config");
     std::filesystem::path program = path;
     if (!start.programName.empty()) {
         std::filesystem::create_symlink(program, profile / "bin" / start.programName);
@@ -245,10 +249,6 @@ void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& sta
         {"XDG_CACHE_HOME", (profile / "cache").string()},
         {"XDG_CONFIG_HOME", (profile / "config").string()},
         {"XDG_DATA_HOME", (profile / "data").string()},
-        // Besides the tests' own, Debian's data folder alone: with
-        // /usr/local/share named too, a burst of commands under the
-        // sanitizers lost its last page.
-        {"XDG_DATA_DIRS", desktop().desktopData().string() + ":/usr/share"},
         {"HOME", programHome_.string()}};
     for (const auto& [name, value] : start.environment) environment[name] = value;
     std::vector<std::string> argv = start.launcher;

@@ -94,11 +94,11 @@ public:
     XConnection& x() { return *x_; }
     const std::string& displayName() const { return displayName_; }
     const std::filesystem::path& scratch() const { return scratch_; }
-    // A data folder of the desktop, first in the program's XDG_DATA_DIRS. It
-    // makes a recording handler of the tests the desktop's program for mail,
-    // phone and text-message addresses: what the program hands on reaches
-    // no real program.
-    std::filesystem::path desktopData() const { return scratch_ / "desktop-data"; }
+    // Makes a recording handler of the tests the desktop's program for mail,
+    // phone and text-message addresses, in a program's own data and
+    // configuration folders: what the program hands on reaches no real
+    // program.
+    void makeRecorderTheHandler(const std::filesystem::path& dataHome, const std::filesystem::path& configHome) const;
     // The addresses the recording handler was given, one a line, in order.
     std::vector<std::string> addressesHandedToDesktop() const;
 
