@@ -2,8 +2,8 @@
 
 #include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_page_requests.h"
-#include "platform/page_zoom.h"
 #include "platform/gtk/gtk_web_process.h"
+#include "platform/page_zoom.h"
 #include "platform/web_view.h"
 
 #include <webkit2/webkit2.h>
