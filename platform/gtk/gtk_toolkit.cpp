@@ -68,6 +68,11 @@ struct GtkToolkit::NativeWindow {
     bool fixedFrame = false;
     bool managed = false;  // mapped once: the window manager has framed it
     bool enabled = true;
+    // Input that came before the window was first drawn, in order, and the
+    // idle source that hands it on.
+    bool drawn = false;
+    std::vector<GdkEvent*> heldInput;
+    guint inputReplay = 0;
 };
 
 GtkToolkit::GtkToolkit(int argc, char** argv) : argc_(argc), argv_(argv) {}
@@ -278,6 +283,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &native);
     g_signal_connect(native.client, "size-allocate", G_CALLBACK(onClientAllocated), &native);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(onActiveChanged), &native);
+    g_signal_connect(window, "draw", G_CALLBACK(onFirstDraw), &native);
     windows_.emplace(id, std::move(created));
     return true;
 }
@@ -289,6 +295,8 @@ void GtkToolkit::destroyWindowImpl(WindowId id) {
     windows_.erase(found);
     if (window->settleTimer != 0) g_source_remove(window->settleTimer);
     if (window->webViewFitting != 0) g_source_remove(window->webViewFitting);
+    if (window->inputReplay != 0) g_source_remove(window->inputReplay);
+    for (GdkEvent* event : window->heldInput) gdk_event_free(event);
     g_signal_handlers_disconnect_by_data(window->window, window.get());
     if (window->menuSkin != nullptr) removeMenuSkin(window->menuSkin);
     if (window->background != nullptr) g_object_unref(window->background);
@@ -519,7 +527,7 @@ void GtkToolkit::activateImpl(WindowId id) { gtk_window_present(GTK_WINDOW(nativ
 // A disabled window goes on painting and updating; it only takes no input.
 void GtkToolkit::setEnabledImpl(WindowId id, bool enabled) { native(id).enabled = enabled; }
 
-bool GtkToolkit::takesInput(const GdkEvent& event) const {
+GtkToolkit::NativeWindow* GtkToolkit::inputWindow(const GdkEvent& event) const {
     switch (event.type) {
         case GDK_MOTION_NOTIFY:
         case GDK_BUTTON_PRESS:
@@ -535,20 +543,55 @@ bool GtkToolkit::takesInput(const GdkEvent& event) const {
         case GDK_TOUCH_CANCEL:
         case GDK_TOUCHPAD_SWIPE:
         case GDK_TOUCHPAD_PINCH: break;
-        default: return true;
+        default: return nullptr;
     }
-    if (event.any.window == nullptr) return true;
+    if (event.any.window == nullptr) return nullptr;
     GdkWindow* toplevel = gdk_window_get_toplevel(event.any.window);
     for (const auto& [id, window] : windows_) {
-        if (gtk_widget_get_window(window->window) == toplevel) return window->enabled;
+        if (gtk_widget_get_window(window->window) == toplevel) return window.get();
     }
-    return true;
+    return nullptr;
 }
 
 // Every event passes here before GTK sees it, which keeps the input of a
 // disabled window from all its widgets, the web view's included.
+//
+// A window is mapped before GTK has laid it out at its size: until the
+// window manager confirms that size GTK keeps the old layout, so keys typed
+// ahead into a window that is just appearing would open the menu entry
+// that stood under the old layout's mnemonic, or none. Such input waits
+// until the window is first drawn, and later input waits behind it.
 void GtkToolkit::onEvent(GdkEvent* event, gpointer toolkit) {
-    if (static_cast<GtkToolkit*>(toolkit)->takesInput(*event)) gtk_main_do_event(event);
+    NativeWindow* window = static_cast<GtkToolkit*>(toolkit)->inputWindow(*event);
+    if (window != nullptr && (!window->drawn || window->inputReplay != 0)) {
+        window->heldInput.push_back(gdk_event_copy(event));
+        return;
+    }
+    if (window == nullptr || window->enabled) gtk_main_do_event(event);
+}
+
+gboolean GtkToolkit::onFirstDraw(GtkWidget* widget, cairo_t*, NativeWindow* window) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(onFirstDraw), window);
+    window->drawn = true;
+    if (!window->heldInput.empty()) window->inputReplay = g_idle_add(onReplayInput, window);
+    return FALSE;
+}
+
+// The held input goes on as if it had come now. An event may end in a
+// nested main loop or destroy the window, so the window is not touched
+// once the first event is handed on.
+gboolean GtkToolkit::onReplayInput(gpointer data) {
+    auto& window = *static_cast<NativeWindow*>(data);
+    window.inputReplay = 0;
+    GtkToolkit& toolkit = *window.toolkit;
+    const std::vector<GdkEvent*> events = std::move(window.heldInput);
+    window.heldInput.clear();
+    for (GdkEvent* event : events) {
+        const NativeWindow* target = toolkit.inputWindow(*event);
+        if (target == nullptr || target->enabled) gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkToolkit::onDelete(GtkWidget*, GdkEvent*, NativeWindow* window) {

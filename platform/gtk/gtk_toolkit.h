@@ -72,7 +72,10 @@ private:
     static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, NativeWindow* window);
     static void onClientAllocated(GtkWidget* widget, GdkRectangle* allocation, NativeWindow* window);
     static gboolean onFitWebView(gpointer window);
-    bool takesInput(const GdkEvent& event) const;
+    static gboolean onFirstDraw(GtkWidget* widget, cairo_t* cairo, NativeWindow* window);
+    static gboolean onReplayInput(gpointer window);
+    // The program's window that an input event is for, if it is for one.
+    NativeWindow* inputWindow(const GdkEvent& event) const;
     static void onEvent(GdkEvent* event, gpointer toolkit);
     static void onActiveChanged(GtkWindow* widget, GParamSpec* property, NativeWindow* window);
     static gboolean onPostedTasks(gpointer toolkit);

@@ -42,5 +42,55 @@ TEST_P(MenuCommandsTest, LoadsItsPageAndTheCaptionFollows) {
 INSTANTIATE_TEST_SUITE_P(PageCommands, MenuCommandsTest, testing::ValuesIn(kPageCommands),
                          [](const testing::TestParamInfo<PageCommand>& info) { return info.param.name; });
 
+// Keys typed while the window is only just appearing, before it is drawn,
+// do what they do in the finished window: Alt+H opens 帮助's popup below
+// its entry. The window is mapped before it is laid out at its size, so a
+// few starts are tried.
+class TypedAheadTest : public QelvoraTest {
+protected:
+    void SetUp() override {
+        if (!server().running()) desktop().startServer();
+    }
+    void TearDown() override {
+        saveScreenshotOfFailure();
+        stopProgram();
+    }
+
+    // The place of the popup that Alt+H opens, as it first shows.
+    static std::optional<Rect> helpPopupPlace() {
+        x().pressKeys({XK_Alt_L, menu::kHelp.mnemonic});
+        std::optional<Rect> place;
+        waitUntil(
+            [&] {
+                const std::vector<Rect> popups = x().popupMenus();
+                if (popups.size() == 1) place = popups.front();
+                return place.has_value();
+            },
+            kUiTimeout);
+        return place;
+    }
+};
+
+TEST_F(TypedAheadTest, MenuKeysTypedAsTheWindowAppearsOpenTheirPopup) {
+    constexpr int kStarts = 4;
+    for (int start = 1; start <= kStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        launchProgram(QELVORA_PROGRAM_PATH);
+        ASSERT_TRUE(becomesActive(mainWindow()));
+        const std::optional<Rect> typedAhead = helpPopupPlace();
+        ASSERT_TRUE(typedAhead) << "Alt+H typed ahead opened no popup";
+        x().pressKeys({XK_Escape});
+        x().pressKeys({XK_Escape});
+        ASSERT_TRUE(menusClosed("after Esc"));
+        const std::optional<Rect> typedLater = helpPopupPlace();
+        ASSERT_TRUE(typedLater) << "Alt+H opened no popup";
+        EXPECT_EQ(*typedAhead, *typedLater);
+        x().pressKeys({XK_Escape});
+        x().pressKeys({XK_Escape});
+        ASSERT_TRUE(menusClosed("after Esc"));
+        ASSERT_TRUE(program().running());
+    }
+}
+
 }  // namespace
 }  // namespace qelvora::e2e
