@@ -317,23 +317,16 @@ GtkWidget* createPushButton(const PushButtonSettings& settings, const std::strin
                             std::function<void()> clicked) {
     GtkWidget* button = gtk_button_new_with_label(caption.c_str());
     attach(button, std::make_unique<ButtonControl>(ButtonControl{settings, std::move(clicked)}));
+    // The theme's padding and minimum sizes would make a button larger than
+    // its stored place.
+    static GtkStyleProvider* const sheet =
+        styleSheet(std::string("button.") + kPushButtonClass + " { padding: 0; min-height: 0; min-width: 0; }");
     gtk_style_context_add_class(gtk_widget_get_style_context(button), kPushButtonClass);
+    addStyleSheet(button, sheet);
     setLabelFont(gtk_bin_get_child(GTK_BIN(button)), settings.font);
     g_signal_connect(button, "clicked", G_CALLBACK(onButtonClicked), nullptr);
     g_signal_connect(button, "key-press-event", G_CALLBACK(onButtonKey), nullptr);
     return button;
-}
-
-void installControlStyle(GdkScreen* screen) {
-    // The theme's padding and minimum sizes would make a button larger than
-    // its stored place.
-    GtkCssProvider* provider = gtk_css_provider_new();
-    const std::string css =
-        std::string("button.") + kPushButtonClass + " { padding: 0; min-height: 0; min-width: 0; }";
-    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 }  // namespace qelvora::gtk

@@ -17,7 +17,4 @@ GtkWidget* createPictureBox(const PictureSettings& settings);
 GtkWidget* createPushButton(const PushButtonSettings& settings, const std::string& caption,
                             std::function<void()> clicked);
 
-// The style the control kinds need beyond the theme, for the whole screen.
-void installControlStyle(GdkScreen* screen);
-
 }  // namespace qelvora::gtk

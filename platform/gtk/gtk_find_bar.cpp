@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_find_bar.h"
 
+#include "platform/gtk/gtk_style.h"
+
 namespace qelvora::gtk {
 
 namespace {
@@ -25,18 +27,6 @@ FindBarParts& partsOf(GtkWidget* bar) {
     return *static_cast<FindBarParts*>(g_object_get_data(G_OBJECT(bar), kPartsKey));
 }
 
-void installFindBarStyle() {
-    static const bool installed = [] {
-        GtkCssProvider* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, kFindBarCss, -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(provider);
-        return true;
-    }();
-    static_cast<void>(installed);
-}
-
 void search(const FindBarParts& parts) {
     WebKitFindController* finder = webkit_web_view_get_find_controller(parts.view);
     const gchar* text = gtk_entry_get_text(GTK_ENTRY(parts.entry));
@@ -56,9 +46,10 @@ bool hasText(const FindBarParts& parts) { return *gtk_entry_get_text(GTK_ENTRY(p
 }  // namespace
 
 GtkWidget* createFindBar(WebKitWebView* view) {
-    installFindBarStyle();
+    static GtkStyleProvider* const sheet = styleSheet(kFindBarCss);
     GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_style_context_add_class(gtk_widget_get_style_context(bar), "qelvora-find-bar");
+    addStyleSheet(bar, sheet);
     gtk_widget_set_halign(bar, GTK_ALIGN_START);
     gtk_widget_set_valign(bar, GTK_ALIGN_END);
     gtk_widget_set_no_show_all(bar, TRUE);
@@ -69,6 +60,7 @@ GtkWidget* createFindBar(WebKitWebView* view) {
     gtk_widget_show(entry);
     GtkWidget* notice = gtk_label_new(kNoMatchText);
     gtk_style_context_add_class(gtk_widget_get_style_context(notice), "qelvora-no-match");
+    addStyleSheet(notice, sheet);
     gtk_box_pack_start(GTK_BOX(bar), notice, FALSE, FALSE, 0);
 
     auto* parts = new FindBarParts{view, entry, notice};

@@ -82,6 +82,16 @@ WindowDefinition withReadableButtonFace(const WindowDefinition& window) {
     return withButtonFace(window, *lightFace);
 }
 
+GtkStyleProvider* styleSheet(const std::string& css) {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+    return GTK_STYLE_PROVIDER(provider);
+}
+
+void addStyleSheet(GtkWidget* widget, GtkStyleProvider* sheet) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 std::string cssColour(const Colour& colour) {
     if (colour.isDefault) return "@theme_bg_color";
     return "rgb(" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +

@@ -19,6 +19,13 @@ std::string cssColour(const Colour& colour);
 // "default": the stored colours were chosen for a light face.
 WindowDefinition withReadableButtonFace(const WindowDefinition& window);
 
+// A style sheet of the program's own, for the program's life.
+GtkStyleProvider* styleSheet(const std::string& css);
+// Puts `sheet` on top of the theme for `widget` alone: a sheet for the whole
+// screen would make every widget's style lookup slower, the main window's
+// start-up included.
+void addStyleSheet(GtkWidget* widget, GtkStyleProvider* sheet);
+
 // Fills the widget's rectangle; the button-face colour is taken from the theme.
 void fillBackground(GtkWidget* widget, cairo_t* cr, const Colour& colour);
 void setSourceColour(cairo_t* cr, const Colour& colour);

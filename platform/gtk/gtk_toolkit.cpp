@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace qelvora {
 
@@ -149,14 +150,6 @@ GtkWidget* GtkToolkit::createUnit(NativeWindow& native, UnitIndex index, const U
         case UnitKind::Label: return createLabel(std::get<LabelSettings>(unit.settings), unit.text);
         case UnitKind::PictureBox: return createPictureBox(std::get<PictureSettings>(unit.settings));
         case UnitKind::PushButton:
-            // A style sheet for the whole screen makes every widget's style
-            // lookup slower, the main window's start-up included (about 5 ms
-            // before it is shown), so the push buttons' one comes with the
-            // first of them.
-            if (!controlStyleInstalled_) {
-                installControlStyle(gdk_screen_get_default());
-                controlStyleInstalled_ = true;
-            }
             return createPushButton(std::get<PushButtonSettings>(unit.settings), unit.text,
                                     [this, window, index] { nativeButtonClicked(window, index); });
     }
@@ -584,8 +577,7 @@ gboolean GtkToolkit::onReplayInput(gpointer data) {
     auto& window = *static_cast<NativeWindow*>(data);
     window.inputReplay = 0;
     GtkToolkit& toolkit = *window.toolkit;
-    const std::vector<GdkEvent*> events = std::move(window.heldInput);
-    window.heldInput.clear();
+    const std::vector<GdkEvent*> events = std::exchange(window.heldInput, {});
     for (GdkEvent* event : events) {
         const NativeWindow* target = toolkit.inputWindow(*event);
         if (target == nullptr || target->enabled) gtk_main_do_event(event);

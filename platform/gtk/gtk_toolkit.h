@@ -83,7 +83,6 @@ private:
     int argc_;
     char** argv_;
     bool displayOpen_ = false;
-    bool controlStyleInstalled_ = false;
     std::map<WindowId, std::unique_ptr<NativeWindow>> windows_;
 };
 

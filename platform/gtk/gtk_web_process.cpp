@@ -87,6 +87,4 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebProcessWatch*>(data)->awaited.clear();
 }
 
-void endWebProcess(WebKitWebView* view) { webkit_web_view_terminate_web_process(view); }
-
 }  // namespace qelvora::gtk

@@ -1,6 +1,5 @@
 // The web process behind the view: confined where the system allows it,
-// replaced when it no longer answers, brought back once when it crashes, and
-// never left running after the view.
+// replaced when it no longer answers, and brought back once when it crashes.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -33,9 +32,5 @@ void loadInAnsweringProcess(WebKitWebView* view, WebProcessWatch& watch, const s
 void onResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer watch);
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer watch);
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer watch);
-
-// Ends the view's web process now, whatever it is doing: a page caught in an
-// endless script would otherwise keep a core busy after the program has gone.
-void endWebProcess(WebKitWebView* view);
 
 }  // namespace qelvora::gtk

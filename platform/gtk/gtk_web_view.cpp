@@ -240,7 +240,9 @@ void navigateWebView(GtkWidget* view, const std::string& address) {
     loadInAnsweringProcess(WEBKIT_WEB_VIEW(view), *watch, address);
 }
 
-void releaseWebView(GtkWidget* view) { endWebProcess(WEBKIT_WEB_VIEW(view)); }
+// A page caught in an endless script would otherwise keep a core busy after
+// the program has gone.
+void releaseWebView(GtkWidget* view) { webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view)); }
 
 bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& key) {
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
