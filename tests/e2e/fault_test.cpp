@@ -4,6 +4,7 @@
 // program must still answer, end cleanly and not grow.
 #include <signal.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "process_tree.h"
@@ -223,15 +224,20 @@ protected:
 
 TEST_P(FaultTableTest, LeavesTheProgramAnsweringWithoutGrowing) {
     startProgram();
-    // Two runs warm the engine, its caches and the allocator up: after the
-    // first, one in a few cases still grew by some MiB once, then stayed
-    // level. The next run must cost nothing lasting.
+    // Two runs warm the engine, its caches and the allocator up. Even then the
+    // resident set steps up by some MiB now and then, once, when the allocator
+    // takes in fresh memory, while what a run leaks comes back with every run:
+    // of the next two runs, one must cost nothing lasting.
     ASSERT_NO_FATAL_FAILURE(runFaultOnce());
     ASSERT_NO_FATAL_FAILURE(runFaultOnce());
-    const long warm = residentBytes(program().pid());
-    ASSERT_NO_FATAL_FAILURE(runFaultOnce());
-    const long after = residentBytes(program().pid());
-    EXPECT_LT(after - warm, 5L * 1024 * 1024) << "resident set " << warm << " bytes, then " << after;
+    std::vector<long> resident{residentBytes(program().pid())};
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_NO_FATAL_FAILURE(runFaultOnce());
+        resident.push_back(residentBytes(program().pid()));
+    }
+    const long leastGrowth = std::min(resident[1] - resident[0], resident[2] - resident[1]);
+    EXPECT_LT(leastGrowth, 5L * 1024 * 1024)
+        << "resident set " << resident[0] << ", " << resident[1] << ", then " << resident[2] << " bytes";
     EXPECT_TRUE(closingEndsWithZero());
 }
 
