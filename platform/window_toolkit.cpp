@@ -1,5 +1,7 @@
 #include "platform/window_toolkit.h"
 
+#include "platform/frame_fit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -188,6 +190,7 @@ bool WindowToolkit::loadWindow(std::string_view name, std::string_view parent, b
         frame.left = (screen.width - frame.width) / 2;
         frame.top = (screen.height - frame.height) / 2;
     }
+    frame = inWorkArea(frame);
     NativeWindowPlan plan{definition, frame, stored->caption, stored->unitPlaces, {}, dialogMode, std::nullopt};
     for (std::size_t i = 0; i < definition.menu.size(); ++i) {
         const MenuEntryDefinition& entry = definition.menu[i];
@@ -311,7 +314,7 @@ void WindowToolkit::setGeometry(UnitRef ref, Geometry which, double value) {
         }
         Rect frame = frameImpl(live->id);
         apply(frame);
-        setFrameImpl(live->id, frame);
+        setFrameImpl(live->id, inWorkArea(frame));
         checkSizeChange(*live);
         return;
     }
@@ -322,6 +325,12 @@ void WindowToolkit::setGeometry(UnitRef ref, Geometry which, double value) {
     }
     apply(live->unitPlaces[unit]);
     setUnitPlaceImpl(live->id, unit, live->unitPlaces[unit]);
+}
+
+// A panel or taskbar would cover the part of a window that reaches under it.
+Rect WindowToolkit::inWorkArea(const Rect& frame) {
+    const std::optional<Rect> workArea = workAreaImpl();
+    return workArea ? placedInWorkArea(frame, *workArea) : frame;
 }
 
 std::string WindowToolkit::caption(std::string_view name) const {

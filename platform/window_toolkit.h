@@ -174,6 +174,9 @@ protected:
     virtual void runLoopImpl(const std::function<bool()>& done) = 0;
     virtual void schedulePostedTasksImpl() = 0;
     virtual DisplayMode displayModeImpl() = 0;
+    // The part of the screen that panels and taskbars leave to windows, when
+    // the platform tells it.
+    virtual std::optional<Rect> workAreaImpl() = 0;
     virtual void errorBoxImpl(const std::string& caption, const std::string& text) = 0;
     [[noreturn]] virtual void exitProcessImpl(int exitCode) = 0;
     virtual void shutdownImpl() = 0;  // releases platform services
@@ -191,6 +194,7 @@ private:
     UnitIndex unitIndex(const StoredWindow& window, std::string_view unit) const;
     void raise(const Handler* handler, std::string_view text = {});
     void checkSizeChange(LiveWindow& window);
+    Rect inWorkArea(const Rect& frame);
     void closeNow(WindowId window);
     void cleanUp(bool releaseDefinitions);
     [[noreturn]] void exitProcess(int exitCode);

@@ -6,6 +6,7 @@
 #include "platform/gtk/gtk_resources.h"
 #include "platform/gtk/gtk_style.h"
 #include "platform/gtk/gtk_web_view.h"
+#include "platform/frame_fit.h"
 #include "platform/native_toolkit.h"
 
 #include <gdk/gdkx.h>
@@ -63,10 +64,14 @@ struct GtkToolkit::NativeWindow {
     GtkCssProvider* background = nullptr;
     FrameExtents extents;
     Rect frame;                     // outer frame as last known
-    std::optional<Rect> requested;  // written by the program, not yet reported back
+    Rect written;                   // as the program last wrote it
+    std::optional<Rect> requested;  // asked of the window manager, not yet reported back
     guint settleTimer = 0;
     guint webViewFitting = 0;  // an idle source
     bool fixedFrame = false;
+    // A dialog's units stand at fixed places in its client area, which a
+    // frame thicker than the design's must not take from them.
+    bool keepsDesignClientArea = false;
     bool managed = false;  // mapped once: the window manager has framed it
     bool enabled = true;
     // Input that came before the window was first drawn, in order, and the
@@ -166,6 +171,8 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     native.frame = plan.frame;
     native.enabled = definition.enabled;
     native.fixedFrame = !definition.resizableFrame;
+    native.keepsDesignClientArea = plan.dialog;
+    native.written = plan.frame;
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     native.window = window;
@@ -196,10 +203,8 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
     gtk_widget_realize(window);
     GdkWindow* gdkWindow = gtk_widget_get_window(window);
-    // The maximise box needs the resize function: a window manager (openbox
-    // among them) maximises only windows it may resize. What keeps the user
-    // from dragging a fixed frame to another size is the size steps of
-    // applyFrame.
+    // A window manager offers maximising only for a window it may resize,
+    // which a fixed frame's size hints rule out (applyFrame).
     auto decorations = static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE);
     auto functions = static_cast<GdkWMFunction>(definition.movable ? GDK_FUNC_MOVE : 0);
     if (definition.controlBox) {
@@ -212,7 +217,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     }
     if (definition.maximizeBox) {
         decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_MAXIMIZE);
-        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MAXIMIZE | GDK_FUNC_RESIZE);
+        functions = static_cast<GdkWMFunction>(functions | GDK_FUNC_MAXIMIZE);
     }
     if (definition.resizableFrame) {
         decorations = static_cast<GdkWMDecoration>(decorations | GDK_DECOR_RESIZEH);
@@ -266,7 +271,7 @@ bool GtkToolkit::createWindowImpl(WindowId id, const NativeWindowPlan& plan) {
     gtk_widget_show(column);
 
     if (extentsAsked) native.extents = awaitFrameExtents(gdkWindow);
-    applyFrame(native, plan.frame);
+    native.frame = applyFrame(native, plan.frame);
 
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), &native);
     g_signal_connect(window, "map-event", G_CALLBACK(onMap), &native);
@@ -301,32 +306,36 @@ void GtkToolkit::destroyWindowImpl(WindowId id) {
 
 // The client area gets the frame less the window manager's borders and
 // title bar; GTK places a window by the top-left corner of its frame.
-void GtkToolkit::applyFrame(NativeWindow& window, const Rect& frame) {
+// Returns the frame asked of the window manager.
+Rect GtkToolkit::applyFrame(NativeWindow& window, const Rect& written) {
     const FrameExtents& extents = window.extents;
     // The window manager tells the extents in the screen's pixels, while GTK
     // counts in its own, `scale` screen pixels each (GDK_SCALE). A client
     // size between two of GTK's pixels is rounded down, so that the frame
-    // never comes out larger than written.
+    // never comes out larger than asked.
     const int scale = gtk_widget_get_scale_factor(window.window);
+    const auto gtkPixels = [scale](int screenPixels) { return (screenPixels + scale - 1) / scale; };
+    const Rect frame = window.keepsDesignClientArea
+                           ? keepingDesignClientArea(written, FrameInsets{gtkPixels(extents.left), gtkPixels(extents.right),
+                                                                          gtkPixels(extents.top), gtkPixels(extents.bottom)})
+                           : written;
     // Never below what the menu bar needs, which GTK would not go under anyway.
     GtkRequisition minimum;
     gtk_widget_get_preferred_size(window.window, &minimum, nullptr);
     const int width = std::max({1, minimum.width, (frame.width * scale - extents.left - extents.right) / scale});
     const int height = std::max({1, minimum.height, (frame.height * scale - extents.top - extents.bottom) / scale});
     if (window.fixedFrame) {
-        // The only sizes a user may drag a fixed frame to are this one plus
-        // a whole number of steps larger than any screen. Maximising is not
-        // bound to the steps, so the maximise box goes on working.
-        GdkGeometry steps{};
-        steps.base_width = width;
-        steps.base_height = height;
-        steps.width_inc = kMaxSize;
-        steps.height_inc = kMaxSize;
-        gtk_window_set_geometry_hints(GTK_WINDOW(window.window), nullptr, &steps,
-                                      static_cast<GdkWindowHints>(GDK_HINT_BASE_SIZE | GDK_HINT_RESIZE_INC));
+        // Equal least and largest sizes: what every window manager takes for
+        // a window that the user cannot resize.
+        GdkGeometry size{};
+        size.min_width = size.max_width = width;
+        size.min_height = size.max_height = height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window.window), nullptr, &size,
+                                      static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
     gtk_window_move(GTK_WINDOW(window.window), frame.left, frame.top);
     gtk_window_resize(GTK_WINDOW(window.window), width, height);
+    return frame;
 }
 
 Rect GtkToolkit::frameImpl(WindowId id) {
@@ -336,8 +345,8 @@ Rect GtkToolkit::frameImpl(WindowId id) {
 
 void GtkToolkit::setFrameImpl(WindowId id, const Rect& frame) {
     NativeWindow& window = native(id);
-    window.requested = frame;
-    applyFrame(window, frame);
+    window.written = frame;
+    window.requested = applyFrame(window, frame);
 }
 
 // The window manager has told where the frame is: a frame the program
@@ -392,9 +401,12 @@ gboolean GtkToolkit::onWindowState(GtkWidget*, GdkEventWindowState*, NativeWindo
 gboolean GtkToolkit::onProperty(GtkWidget*, GdkEventProperty* event, NativeWindow* window) {
     if (event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) return FALSE;
     const std::optional<FrameExtents> extents = readFrameExtents(event->window);
-    if (!extents) return FALSE;
+    if (!extents || *extents == window->extents) return FALSE;
     window->extents = *extents;
-    if (window->requested) applyFrame(*window, *window->requested);
+    // A fixed frame's client size was worked out from the extents the frame
+    // was expected to have; with the real ones the frame would come out
+    // larger than written.
+    if (window->requested || window->fixedFrame) window->requested = applyFrame(*window, window->written);
     frameReported(*window);
     return FALSE;
 }
@@ -630,11 +642,20 @@ void GtkToolkit::schedulePostedTasksImpl() {
 
 // --- Display mode, errors, exit
 
+namespace {
+
+GdkMonitor* primaryMonitor(GdkDisplay* display) {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    return monitor;
+}
+
+}  // namespace
+
 DisplayMode GtkToolkit::displayModeImpl() {
     if (!displayOpen_) return {};
     GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    GdkMonitor* monitor = primaryMonitor(display);
     if (monitor == nullptr) return {};
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
@@ -651,6 +672,17 @@ DisplayMode GtkToolkit::displayModeImpl() {
         XFree(formats);
     }
     return mode;
+}
+
+// What the window manager tells of the panels (_NET_WORKAREA), updated as
+// they come and go.
+std::optional<Rect> GtkToolkit::workAreaImpl() {
+    if (!displayOpen_) return std::nullopt;
+    GdkMonitor* monitor = primaryMonitor(gdk_display_get_default());
+    if (monitor == nullptr) return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return Rect{area.x, area.y, area.width, area.height};
 }
 
 void GtkToolkit::errorBoxImpl(const std::string& caption, const std::string& text) {

@@ -38,6 +38,7 @@ protected:
     void runLoopImpl(const std::function<bool()>& done) override;
     void schedulePostedTasksImpl() override;
     DisplayMode displayModeImpl() override;
+    std::optional<Rect> workAreaImpl() override;
     void errorBoxImpl(const std::string& caption, const std::string& text) override;
     [[noreturn]] void exitProcessImpl(int exitCode) override;
     void shutdownImpl() override;
@@ -48,12 +49,13 @@ private:
         int right = 0;
         int top = 0;
         int bottom = 0;
+        friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
     };
     struct NativeWindow;
 
     NativeWindow& native(WindowId window);
     GtkWidget* createUnit(NativeWindow& native, UnitIndex index, const UnitDefinition& unit);
-    static void applyFrame(NativeWindow& window, const Rect& frame);
+    static Rect applyFrame(NativeWindow& window, const Rect& written);
     static void fitWebView(NativeWindow& window);
     static void frameReported(NativeWindow& window);
     static std::optional<FrameExtents> readFrameExtents(GdkWindow* window);

@@ -189,6 +189,12 @@ DisplayMode Win32Toolkit::displayModeImpl() {
     return mode;
 }
 
+std::optional<Rect> Win32Toolkit::workAreaImpl() {
+    RECT area;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return std::nullopt;
+    return Rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
 void Win32Toolkit::errorBoxImpl(const std::string& caption, const std::string& text) {
     MessageBoxW(nullptr, widen(text).c_str(), widen(caption).c_str(), MB_OK | MB_ICONERROR);
 }

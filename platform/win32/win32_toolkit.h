@@ -47,6 +47,7 @@ private:
     void runLoopImpl(const std::function<bool()>& done) override;
     void schedulePostedTasksImpl() override;
     DisplayMode displayModeImpl() override;
+    std::optional<Rect> workAreaImpl() override;
     void errorBoxImpl(const std::string& caption, const std::string& text) override;
     [[noreturn]] void exitProcessImpl(int exitCode) override;
     void shutdownImpl() override;

@@ -37,8 +37,7 @@ Rect onScreen(const Rect& client, const Rect& place) {
 // The About window's client area once the window stands centred on the
 // screen, where it moves to after it was first mapped.
 std::optional<Rect> settledClientArea(XConnection& x, Window about) {
-    constexpr Rect kCentredFrame{(1366 - 302) / 2, (768 - 227) / 2, 302, 227};
-    if (!waitUntil([&] { return x.outerRect(about) == kCentredFrame; }, kUiTimeout)) return std::nullopt;
+    if (!waitUntil([&] { return x.outerRect(about) == centredAboutFrame(); }, kUiTimeout)) return std::nullopt;
     return x.clientRect(about);
 }
 

@@ -7,9 +7,6 @@ namespace {
 
 const std::string kAboutCaption = "关于Qelvora";
 
-// Its 302 x 227 frame centred on the whole 1366 x 768 screen, halves
-// truncated: at (532, 270).
-constexpr Rect kAboutFrame{(1366 - 302) / 2, (768 - 227) / 2, 302, 227};
 
 class AboutWindowTest : public QelvoraTest {};
 
@@ -17,8 +14,8 @@ TEST_F(AboutWindowTest, OpensCentredOnTheScreenWithoutATaskbarButton) {
     const std::optional<Window> about = openAboutWindow();
     ASSERT_TRUE(about) << "关于 opened no window";
     EXPECT_EQ(x().name(*about), kAboutCaption);
-    waitUntil([&] { return x().outerRect(*about) == kAboutFrame; }, kUiTimeout);
-    EXPECT_EQ(x().outerRect(*about), kAboutFrame);
+    waitUntil([&] { return x().outerRect(*about) == centredAboutFrame(); }, kUiTimeout);
+    EXPECT_EQ(x().outerRect(*about), centredAboutFrame());
     EXPECT_TRUE(x().hasState(*about, "_NET_WM_STATE_SKIP_TASKBAR"));
     EXPECT_FALSE(x().hasState(mainWindow(), "_NET_WM_STATE_SKIP_TASKBAR"));
     x().requestClose(*about);
@@ -73,8 +70,8 @@ TEST_F(AboutWindowTest, OpensAgainAfterItWasClosed) {
         const std::optional<Window> about = openAboutWindow();
         ASSERT_TRUE(about);
         EXPECT_EQ(x().name(*about), kAboutCaption);
-        waitUntil([&] { return x().outerRect(*about) == kAboutFrame; }, kUiTimeout);
-        EXPECT_EQ(x().outerRect(*about), kAboutFrame);
+        waitUntil([&] { return x().outerRect(*about) == centredAboutFrame(); }, kUiTimeout);
+        EXPECT_EQ(x().outerRect(*about), centredAboutFrame());
         ASSERT_TRUE(becomesActive(*about));
         x().pressKeys({XK_Escape});
         ASSERT_TRUE(windowCloses(*about));

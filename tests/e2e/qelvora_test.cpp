@@ -36,11 +36,39 @@ std::string readFile(const std::filesystem::path& path) {
 
 Desktop& desktop() { return *registeredDesktop; }
 
+const WindowManager& windowManager() {
+    static const std::vector<WindowManager> known{
+        {"openbox", "Openbox", {"openbox", "--sm-disable"}, {1, 1, 20, 1}},
+        {"mutter", "Mutter", {"mutter", "--x11", "--replace"}, {0, 0, 37, 0}},
+        {"metacity", "Metacity", {"metacity", "--replace"}, {0, 0, 37, 0}},
+        {"kwin", "KWin", {"kwin_x11", "--replace"}, {0, 0, 41, 0}},
+        // Its settings come over the session bus, without which it never
+        // activates a window; its compositor would only slow the screenshots.
+        {"xfwm4", "Xfwm4", {"xfwm4", "--replace", "--compositor=off"}, {5, 5, 29, 5}},
+    };
+    static const WindowManager& chosen = [&]() -> const WindowManager& {
+        const char* key = std::getenv("QELVORA_E2E_WINDOW_MANAGER");
+        const std::string wanted = key && *key ? key : "openbox";
+        for (const WindowManager& manager : known) {
+            if (manager.key == wanted) return manager;
+        }
+        throw std::runtime_error("QELVORA_E2E_WINDOW_MANAGER names no known window manager: " + wanted);
+    }();
+    return chosen;
+}
+
+Rect centredAboutFrame() {
+    const FrameExtents& real = windowManager().frame;
+    const int wider = std::max(0, real.left + real.right - 3 - 3);
+    const int taller = std::max(0, real.top + real.bottom - 3 - 19 - 3);
+    return Rect{(1366 - 302) / 2 - wider / 2, (768 - 227) / 2 - taller / 2, 302 + wider, 227 + taller};
+}
+
 std::ostream& operator<<(std::ostream& out, const DesktopLayout& layout) {
     out << layout.screenWidth << " x " << layout.screenHeight;
     if (layout.scale != 1) out << ", GDK_SCALE=" << layout.scale;
     if (layout.tallTitleBar) out << ", tall title bar";
-    return out;
+    return out << ", " << windowManager().key;
 }
 
 void Desktop::SetUp() {
@@ -93,18 +121,31 @@ void Desktop::startScreen() {
     if (!busAddress) throw std::runtime_error("the session bus did not start");
     setenv("DBUS_SESSION_BUS_ADDRESS", busAddress->c_str(), 1);
 
-    // openbox's own default configuration, whatever the user running the tests has set up.
-    std::vector<std::string> windowManager{"openbox", "--sm-disable"};
-    if (layout_.tallTitleBar) windowManager.insert(windowManager.end(), {"--config-file", openboxConfiguration()});
-    windowManager_ =
-        std::make_unique<ChildProcess>(Command{windowManager,
-                                               {{"DISPLAY", displayName_},
-                                                {"XDG_CONFIG_HOME", (scratch_ / "openbox-config").string()},
-                                                {"XDG_CACHE_HOME", (scratch_ / "openbox-cache").string()}},
-                                               false,
-                                               true});
-    if (!waitUntil([this] { return x_->windowManagerRuns(); }, kStartTimeout)) {
-        throw std::runtime_error("openbox did not start");
+    // The window manager's own default configuration, whatever the user
+    // running the tests has set up.
+    const WindowManager& manager = windowManager();
+    std::vector<std::string> command = manager.command;
+    if (layout_.tallTitleBar && manager.key == "openbox")
+        command.insert(command.end(), {"--config-file", openboxConfiguration()});
+    const std::filesystem::path home = scratch_ / ("window-manager-" + std::to_string(++windowManagerStarts_));
+    windowManager_ = std::make_unique<ChildProcess>(Command{command,
+                                                            {{"DISPLAY", displayName_},
+                                                             {"XDG_RUNTIME_DIR", runtime.string()},
+                                                             {"XDG_CONFIG_HOME", (home / "config").string()},
+                                                             {"XDG_CACHE_HOME", (home / "cache").string()},
+                                                             {"XDG_DATA_HOME", (home / "data").string()}},
+                                                            false,
+                                                            true});
+    // Ready once it can activate windows; and it must be the one asked for,
+    // not another that a missing package left running in its place.
+    if (!waitUntil([this] { return x_->windowManagerRuns() && x_->supports("_NET_ACTIVE_WINDOW"); },
+                   kStartTimeout)) {
+        throw std::runtime_error(manager.key + " did not start");
+    }
+    const std::optional<std::string> running = x_->windowManagerName();
+    if (running != manager.name) {
+        throw std::runtime_error("the window manager running is " + running.value_or("nameless") + ", not " +
+                                 manager.name);
     }
 }
 
@@ -192,6 +233,8 @@ int QelvoraTest::programStarts_ = 0;
 void QelvoraTest::TearDownTestSuite() { stopProgram(); }
 
 void QelvoraTest::SetUp() {
+    if (desktopLayout().tallTitleBar && windowManager().key != "openbox")
+        GTEST_SKIP() << "a taller title bar is given to openbox only; " << windowManager().key << " has its own";
     if (desktop().layout() != desktopLayout()) {
         stopProgram();
         desktop().changeLayout(desktopLayout());

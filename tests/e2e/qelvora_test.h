@@ -70,13 +70,34 @@ struct ProgramStart {
     std::filesystem::path errorFile{};
 };
 
+// The window managers of the desktops people run, each as Debian ships it and
+// started on a bare X server: GNOME's, GNOME Flashback's, KDE Plasma's with
+// its Breeze frames, Xfce's and LXDE's. A test program runs under the one
+// that QELVORA_E2E_WINDOW_MANAGER names by its key, openbox when it is unset.
+struct WindowManager {
+    std::string key;
+    std::string name;  // as it calls itself on its check window
+    std::vector<std::string> command;
+    FrameExtents frame;  // around a window of the program, in screen pixels
+};
+const WindowManager& windowManager();
+
+// The About window's frame on the default desktop's screen, 1366 x 768: its
+// 302 x 227 centred, halves truncated, at (532, 270). It was laid out for
+// 3-pixel borders and a 19-pixel caption: a thicker frame grows it, about
+// its middle, just enough to leave its units their 296 x 202 client area.
+Rect centredAboutFrame();
+
 // The kind of desktop a test runs on. By default a 1366 x 768 screen under
-// openbox's own configuration, whose title bar is 20 pixels tall.
+// the window manager's own configuration; openbox's title bar is then 20
+// pixels tall.
 struct DesktopLayout {
     int screenWidth = 1366;
     int screenHeight = 768;
     int scale = 1;              // GTK's pixels in screen pixels (GDK_SCALE)
-    bool tallTitleBar = false;  // a title bar about as tall as GNOME's: 36 pixels
+    // A title bar about as tall as GNOME's, 36 pixels, given to openbox; the
+    // other window managers have tall ones of their own.
+    bool tallTitleBar = false;
     bool operator==(const DesktopLayout&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const DesktopLayout& layout);
@@ -118,6 +139,7 @@ private:
     std::unique_ptr<XConnection> x_;
     std::unique_ptr<ChildProcess> sessionBus_;
     std::unique_ptr<ChildProcess> windowManager_;
+    int windowManagerStarts_ = 0;
     std::unique_ptr<ChildProcess> server_;
 };
 

@@ -1,8 +1,10 @@
 // The main window's frame on the desktops users have: its size and the web
-// view inside its client area under openbox's own title bar, a title bar as
-// tall as GNOME's and GDK_SCALE=2; maximising and restoring; and a fixed
-// frame that dragging does not resize.
+// view inside its client area under the window manager's own title bar, a
+// title bar as tall as GNOME's and GDK_SCALE=2; minimising and restoring;
+// and a fixed frame that neither dragging nor maximising resizes.
 #include "qelvora_test.h"
+
+#include <algorithm>
 
 namespace qelvora::e2e {
 namespace {
@@ -18,9 +20,7 @@ constexpr int kWidthMargin = 8;
 constexpr int kHeightMargin = 53;
 constexpr int kHeightReserve = 30;
 
-// The title bar's height in screen pixels: openbox's own, and the taller one
-// of the desktops that have it.
-constexpr int kOpenboxTitleBar = 20;
+// The taller title bar that openbox is given, in screen pixels.
 constexpr int kTallTitleBar = 36;
 
 // The web view as the screen shows it, once two screenshots in a row agree
@@ -61,16 +61,23 @@ protected:
     static constexpr Rect kStartFrame{0, 0, 1366, 738};
 };
 
-TEST_F(WindowStateTest, MaximisingKeepsTheMarginsAndRestoringBringsBackTheStartSize) {
-    x().requestMaximised(mainWindow(), true);
-    ASSERT_TRUE(waitUntil([&] { return x().hasState(mainWindow(), "_NET_WM_STATE_MAXIMIZED_VERT"); }, kUiTimeout));
-    // openbox maximises over the whole screen, which has no panel.
-    ASSERT_TRUE(frameBecomes(x().screen()));
-    EXPECT_TRUE(viewBecomes(1366 - kWidthMargin, 768 - kHeightMargin));
+// Window managers maximise only the windows they may resize, so a frame
+// that the user cannot drag to another size is not maximised either: the
+// window manager offers neither, and a request to maximise changes nothing.
+TEST_F(WindowStateTest, WindowManagerNeitherResizesNorMaximisesIt) {
+    const std::vector<std::string> actions = x().allowedActions(mainWindow());
+    ASSERT_FALSE(actions.empty()) << "the window manager lists no actions";
+    for (const char* action :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+        EXPECT_EQ(std::find(actions.begin(), actions.end(), action), actions.end()) << action << " is offered";
+    }
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_MINIMIZE"), actions.end());
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_CLOSE"), actions.end());
 
-    x().requestMaximised(mainWindow(), false);
-    EXPECT_TRUE(frameBecomes(kStartFrame));
-    EXPECT_TRUE(viewBecomes(1366 - kWidthMargin, 738 - kHeightMargin));
+    x().requestMaximised(mainWindow(), true);
+    EXPECT_TRUE(holdsFor([&] { return x().outerRect(mainWindow()) == kStartFrame; }))
+        << "the frame became " << x().outerRect(mainWindow()).value_or(Rect{});
+    EXPECT_EQ(steadyView(x()), startView());
 }
 
 TEST_F(WindowStateTest, RestoringAfterMinimisingBringsBackTheStartSize) {
@@ -149,10 +156,11 @@ TEST_P(FrameOnDesktopTest, FillsTheScreenWidthAndTheHeightLessThirtyPixels) {
 // bar taller than 20 pixels; the view then ends at the client area's bottom.
 TEST_P(FrameOnDesktopTest, WebViewHasTheMarginsOrEndsAtTheClientAreasEdge) {
     const DesktopLayout& layout = GetParam();
-    // openbox draws its frame in screen pixels whatever GTK's scale.
+    // The window manager draws its frame in screen pixels whatever GTK's scale.
     const std::optional<FrameExtents> extents = x().frameExtents(mainWindow());
     ASSERT_TRUE(extents);
-    ASSERT_EQ(extents->top, layout.tallTitleBar ? kTallTitleBar : kOpenboxTitleBar) << "not the desktop of this case";
+    ASSERT_EQ(extents->top, layout.tallTitleBar ? kTallTitleBar : windowManager().frame.top)
+        << "not the desktop of this case";
     const std::optional<Rect> client = x().clientRect(mainWindow());
     ASSERT_TRUE(client);
     const Rect& view = startView();

@@ -135,6 +135,24 @@ bool XConnection::windowManagerRuns() {
     return !self.empty() && self[0] == check[0];
 }
 
+std::optional<std::string> XConnection::windowManagerName() {
+    const std::vector<long> check = cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.empty()) return std::nullopt;
+    return name(static_cast<Window>(check[0]));
+}
+
+bool XConnection::supports(const char* hint) {
+    const std::vector<long> hints = cardinals(root_, "_NET_SUPPORTED", XA_ATOM);
+    return std::find(hints.begin(), hints.end(), static_cast<long>(atom(hint))) != hints.end();
+}
+
+std::optional<Rect> XConnection::workArea() {
+    const std::vector<long> values = cardinals(root_, "_NET_WORKAREA", XA_CARDINAL);
+    if (values.size() < 4) return std::nullopt;
+    return Rect{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                static_cast<int>(values[3])};
+}
+
 std::vector<Window> XConnection::clientList() {
     std::vector<Window> windows;
     for (long value : cardinals(root_, "_NET_CLIENT_LIST", XA_WINDOW)) windows.push_back(static_cast<Window>(value));
@@ -186,6 +204,17 @@ bool XConnection::hasState(Window window, const char* state) {
 bool XConnection::hasType(Window window, const char* type) {
     const std::vector<long> types = cardinals(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
     return std::find(types.begin(), types.end(), static_cast<long>(atom(type))) != types.end();
+}
+
+std::vector<std::string> XConnection::allowedActions(Window window) {
+    std::vector<std::string> names;
+    for (long action : cardinals(window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+        char* name = XGetAtomName(display_, static_cast<Atom>(action));
+        if (name == nullptr) continue;
+        names.emplace_back(name);
+        XFree(name);
+    }
+    return names;
 }
 
 std::optional<Rect> XConnection::clientRect(Window window) {
@@ -251,6 +280,10 @@ std::optional<Rect> XConnection::closeBox(Window client) {
     }
     const std::optional<Rect> frameRect = clientRect(frame);
     if (!frameRect) return std::nullopt;
+    // A window manager that draws the whole frame into one window (mutter,
+    // metacity, kwin) has its close box at the title bar's right end, a
+    // square as tall as the bar.
+    const auto drawnBox = Rect{frameRect->right() - extents->top, frameRect->y, extents->top, extents->top};
     // Of the buttons in the title bar, the right-most.
     std::optional<Rect> best;
     std::vector<Window> pending{frame};
@@ -278,6 +311,7 @@ std::optional<Rect> XConnection::closeBox(Window client) {
         }
         if (children) XFree(children);
     }
+    if (!best && extents->top > 0) return drawnBox;
     return best;
 }
 
@@ -386,6 +420,48 @@ void XConnection::requestMinimised(Window window) { sendToWindowManager(window, 
 
 void XConnection::requestActive(Window window) {
     sendToWindowManager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+}
+
+Window XConnection::createDock(Edge edge, int rows) {
+    const Rect whole = screen();
+    const int top = edge == Edge::Top ? 0 : whole.height - rows;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    const Window dock = XCreateWindow(display_, root_, 0, top, static_cast<unsigned>(whole.width),
+                                      static_cast<unsigned>(rows), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWBackPixel, &attributes);
+    const long type = static_cast<long>(atom("_NET_WM_WINDOW_TYPE_DOCK"));
+    XChangeProperty(display_, dock, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    // left, right, top, bottom, then the start and end of each on its edge.
+    long strut[12] = {};
+    strut[edge == Edge::Top ? 2 : 3] = rows;
+    strut[edge == Edge::Top ? 9 : 11] = whole.width - 1;
+    XChangeProperty(display_, dock, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display_, dock, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display_, dock);
+    XSync(display_, False);
+    return dock;
+}
+
+void XConnection::destroy(Window window) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+// A property change answers with the server's time.
+Time XConnection::serverTime() {
+    const Window probe = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display_, probe, PropertyChangeMask);
+    const unsigned char nothing = 0;
+    XChangeProperty(display_, probe, atom("_QELVORA_TEST_TIME"), XA_CARDINAL, 8, PropModeReplace, &nothing, 1);
+    XEvent event;
+    XWindowEvent(display_, probe, PropertyChangeMask, &event);
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return event.xproperty.time;
 }
 
 void XConnection::requestClose(Window window) {

@@ -84,6 +84,12 @@ public:
 
     // The window manager's check window, once a window manager runs.
     bool windowManagerRuns();
+    // The name the running window manager gives itself on its check window.
+    std::optional<std::string> windowManagerName();
+    // Whether the window manager lists the hint in _NET_SUPPORTED.
+    bool supports(const char* hint);
+    // The part of the screen the window manager leaves to windows (_NET_WORKAREA).
+    std::optional<Rect> workArea();
     std::vector<Window> clientList();
     std::optional<Window> activeWindow();
 
@@ -94,6 +100,8 @@ public:
     std::optional<FrameExtents> frameExtents(Window window);
     bool hasState(Window window, const char* state);  // in _NET_WM_STATE
     bool hasType(Window window, const char* type);    // in _NET_WM_WINDOW_TYPE
+    // What the window manager lets the user do with the window (_NET_WM_ALLOWED_ACTIONS), by name.
+    std::vector<std::string> allowedActions(Window window);
 
     // Geometry in screen coordinates: the client window, and with the frame
     // the window manager put around it.
@@ -130,6 +138,14 @@ public:
     // would, and to bring it back, as a taskbar would.
     void requestMinimised(Window window);
     void requestActive(Window window);
+
+    // A panel's window along the whole top or bottom edge of the screen,
+    // reserving that many rows (_NET_WM_STRUT_PARTIAL); gone once destroyed.
+    enum class Edge { Top, Bottom };
+    Window createDock(Edge edge, int rows);
+    void destroy(Window window);
+    // The X server's time now, as a launcher puts it into a startup notification ID.
+    Time serverTime();
 
 private:
     Atom atom(const char* name);

@@ -196,6 +196,8 @@ void RecordingToolkit::schedulePostedTasksImpl() { postedScheduled_ = true; }
 
 DisplayMode RecordingToolkit::displayModeImpl() { return display; }
 
+std::optional<Rect> RecordingToolkit::workAreaImpl() { return workArea; }
+
 void RecordingToolkit::errorBoxImpl(const std::string& caption, const std::string& text) {
     log.push_back("error-box " + caption + "\n" + text);
 }

@@ -44,6 +44,7 @@ public:
 
     // The platform's settings; change them before the code under test runs.
     DisplayMode display{1366, 768, 32, 60};
+    std::optional<Rect> workArea;  // none: the platform tells none
     std::optional<std::size_t> largestAllocation;  // a larger request fails
     std::set<std::string> uncreatableWindows;
     std::string executablePath = "/opt/qelvora/bin/qelvora";
@@ -103,6 +104,7 @@ protected:
     void runLoopImpl(const std::function<bool()>& done) override;
     void schedulePostedTasksImpl() override;
     DisplayMode displayModeImpl() override;
+    std::optional<Rect> workAreaImpl() override;
     void errorBoxImpl(const std::string& caption, const std::string& text) override;
     [[noreturn]] void exitProcessImpl(int exitCode) override;
     void shutdownImpl() override;
