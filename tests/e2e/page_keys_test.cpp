@@ -1,5 +1,6 @@
 // The keys and mouse buttons that users expect of a desktop browser, tried as a user would.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct Input {
     unsigned button = 0;
 };
 
+// The find test page is this colour from edge to edge.
+constexpr Rgb kTestPageColour{40, 90, 140};
+
 class PageKeysTest : public QelvoraTest {
 protected:
     void give(const Input& input) {
@@ -23,6 +27,67 @@ protected:
             x().click(startView().x + startView().width / 2, startView().y + startView().height / 2, input.button,
                       input.keys);
         }
+    }
+    int scale() const { return desktopLayout().scale; }
+
+    // The zoom page's title tells the width of its viewport in CSS pixels,
+    // which the engine rounds either way.
+    testing::AssertionResult pageZoomBecomes(double zoom) {
+        const int expected = static_cast<int>(startView().width / zoom);
+        const auto zoomed = [&] {
+            const std::string shown = caption();
+            for (int width = expected - 1; width <= expected + 1; ++width) {
+                if (shown == captionFor("宽 " + std::to_string(width))) return true;
+            }
+            return false;
+        };
+        if (waitUntil(zoomed, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not that of a page " << expected
+                                           << " CSS pixels wide (zoom " << zoom << ")";
+    }
+
+    // The find page's title: its viewport's size, and the paragraph holding
+    // the selection ("-" for none).
+    std::string findCaption(const std::string& holder) { return captionFor(wholeViewport() + holder); }
+    std::string wholeViewport() const {
+        return std::to_string(startView().width / scale()) + "x" + std::to_string(startView().height / scale()) + " ";
+    }
+    bool pageHasWholeView() { return caption().rfind(kCaptionPrefix + wholeViewport(), 0) == 0; }
+    testing::AssertionResult onFindPage() {
+        if (testing::AssertionResult opened = openTestPage(test_link::kFind); !opened) return opened;
+        if (testing::AssertionResult titled = captionBecomes(findCaption("-")); !titled) return titled;
+        return viewShows(startView().width / scale() / 2, startView().height / scale() - 1, kTestPageColour);
+    }
+    // What covers the find page in the lowest rows of the view, where the find bar lies.
+    std::optional<Rect> overPage() {
+        const Rect& view = startView();
+        const Rect bottom{view.x, view.bottom() - 80 * scale(), view.width, 80 * scale()};
+        const Screenshot shot = x().screenshot();
+        std::optional<Rect> covered;
+        for (int y = bottom.y; y < bottom.bottom(); ++y) {
+            for (int x = bottom.x; x < bottom.right(); ++x) {
+                if (shot.at(x, y) == kTestPageColour) continue;
+                const Rect pixel{x, y, 1, 1};
+                if (!covered) {
+                    covered = pixel;
+                    continue;
+                }
+                const int left = std::min(covered->x, x), top = std::min(covered->y, y);
+                const int right = std::max(covered->right(), x + 1), low = std::max(covered->bottom(), y + 1);
+                covered = Rect{left, top, right - left, low - top};
+            }
+        }
+        return covered;
+    }
+    testing::AssertionResult barOpens() {
+        x().pressKeys({XK_Control_L, XK_f});
+        if (waitUntil([&] { return overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Ctrl+F showed nothing over the page";
+    }
+    testing::AssertionResult barCloses() {
+        x().pressKeys({XK_Escape});
+        if (waitUntil([&] { return !overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Esc left " << *overPage() << " over the page";
     }
 };
 
@@ -76,24 +141,7 @@ struct ZoomAction {
 
 std::ostream& operator<<(std::ostream& out, const ZoomAction& action) { return out << action.name; }
 
-class ZoomTest : public PageKeysTest, public testing::WithParamInterface<ZoomAction> {
-protected:
-    // The zoom page's title tells the width of its viewport in CSS pixels,
-    // which the engine rounds either way.
-    testing::AssertionResult pageZoomBecomes(double zoom) {
-        const int expected = static_cast<int>(startView().width / zoom);
-        const auto zoomed = [&] {
-            const std::string shown = caption();
-            for (int width = expected - 1; width <= expected + 1; ++width) {
-                if (shown == captionFor("宽 " + std::to_string(width))) return true;
-            }
-            return false;
-        };
-        if (waitUntil(zoomed, kUiTimeout)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not that of a page " << expected
-                                           << " CSS pixels wide (zoom " << zoom << ")";
-    }
-};
+class ZoomTest : public PageKeysTest, public testing::WithParamInterface<ZoomAction> {};
 
 TEST_P(ZoomTest, ZoomsThePageAndCtrlZeroTakesItBack) {
     ASSERT_TRUE(openTestPage(test_link::kZoom));
@@ -169,8 +217,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, PrintTest, testing::ValuesIn(kPrintRequests),
 
 // --- Find bar
 
-// The find test page is this colour from edge to edge.
-constexpr Rgb kTestPageColour{40, 90, 140};
 // The background of the find bar's "no match" notice (platform/gtk/gtk_find_bar.cpp).
 constexpr Rgb kNoMatchColour{250, 218, 218};
 
@@ -179,51 +225,7 @@ constexpr Rgb kNoMatchColour{250, 218, 218};
 class FindBarTest : public PageKeysTest, public testing::WithParamInterface<DesktopLayout> {
 protected:
     DesktopLayout desktopLayout() const override { return GetParam(); }
-    int scale() const { return GetParam().scale; }
 
-    // The find page's title: its viewport's size, and the paragraph holding
-    // the selection ("-" for none).
-    std::string findCaption(const std::string& holder) { return captionFor(wholeViewport() + holder); }
-    std::string wholeViewport() const {
-        return std::to_string(startView().width / scale()) + "x" + std::to_string(startView().height / scale()) + " ";
-    }
-    bool pageHasWholeView() { return caption().rfind(kCaptionPrefix + wholeViewport(), 0) == 0; }
-    testing::AssertionResult onFindPage() {
-        if (testing::AssertionResult opened = openTestPage(test_link::kFind); !opened) return opened;
-        if (testing::AssertionResult titled = captionBecomes(findCaption("-")); !titled) return titled;
-        return viewShows(startView().width / scale() / 2, startView().height / scale() - 1, kTestPageColour);
-    }
-    // What covers the page in the lowest rows of the view, where the bar lies.
-    std::optional<Rect> overPage() {
-        const Rect& view = startView();
-        const Rect bottom{view.x, view.bottom() - 80 * scale(), view.width, 80 * scale()};
-        const Screenshot shot = x().screenshot();
-        std::optional<Rect> covered;
-        for (int y = bottom.y; y < bottom.bottom(); ++y) {
-            for (int x = bottom.x; x < bottom.right(); ++x) {
-                if (shot.at(x, y) == kTestPageColour) continue;
-                const Rect pixel{x, y, 1, 1};
-                if (!covered) {
-                    covered = pixel;
-                    continue;
-                }
-                const int left = std::min(covered->x, x), top = std::min(covered->y, y);
-                const int right = std::max(covered->right(), x + 1), low = std::max(covered->bottom(), y + 1);
-                covered = Rect{left, top, right - left, low - top};
-            }
-        }
-        return covered;
-    }
-    testing::AssertionResult barOpens() {
-        x().pressKeys({XK_Control_L, XK_f});
-        if (waitUntil([&] { return overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "Ctrl+F showed nothing over the page";
-    }
-    testing::AssertionResult barCloses() {
-        x().pressKeys({XK_Escape});
-        if (waitUntil([&] { return !overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "Esc left " << *overPage() << " over the page";
-    }
     bool showsNoMatch() {
         return x().screenshot().boundingBoxOf(kNoMatchColour, 0, startView()).has_value();
     }
