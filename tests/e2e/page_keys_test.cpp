@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qelvora_test.h"
@@ -292,6 +293,84 @@ TEST_P(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
 INSTANTIATE_TEST_SUITE_P(Plain, FindBarTest, testing::Values(DesktopLayout{}));
 INSTANTIATE_TEST_SUITE_P(TallTitleBar, FindBarTest, testing::Values(DesktopLayout{1366, 768, 1, true}));
 INSTANTIATE_TEST_SUITE_P(Scaled, FindBarTest, testing::Values(DesktopLayout{2732, 1536, 2, false}));
+
+// --- Under a layout that types no Latin letters
+
+// The keys go by their place on the keyboard, as on a desktop set up with
+// the US layout first and the user's own second: with the second one in use,
+// Ctrl+F is the key that the US layout has F on, though it types a Cyrillic
+// or Greek letter. Each test switches from its Latin start into the second
+// layout once its page is ready, and back at its end.
+class NonLatinLayoutTest : public PageKeysTest, public testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        if (switched_) {
+            x().lockKeyboardGroup(0);
+            EXPECT_TRUE(setLayout(originalLayout_));
+        }
+        PageKeysTest::TearDown();
+    }
+
+    testing::AssertionResult switchToSecondLayout() {
+        ChildProcess query(Command{{"setxkbmap", "-display", desktop().displayName(), "-query"}, {}, true});
+        const std::optional<std::string> line = query.waitForLine(
+            0, [](const std::string& text) { return text.rfind("layout:", 0) == 0; }, kUiTimeout);
+        if (!line) return testing::AssertionFailure() << "setxkbmap -query told no layout";
+        originalLayout_ = line->substr(line->find_first_not_of(' ', std::string("layout:").size()));
+        if (testing::AssertionResult set = setLayout(std::string("us,") + GetParam()); !set) return set;
+        switched_ = true;
+        x().lockKeyboardGroup(1);
+        return testing::AssertionSuccess();
+    }
+
+private:
+    testing::AssertionResult setLayout(const std::string& layout) {
+        ChildProcess setter(
+            Command{{"setxkbmap", "-display", desktop().displayName(), "-layout", layout}, {}, false, false});
+        const std::optional<ExitStatus> status = setter.waitForExit(kUiTimeout);
+        if (status && *status == 0) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "setxkbmap -layout " << layout << " failed";
+    }
+
+    std::string originalLayout_;
+    bool switched_ = false;
+};
+
+TEST_P(NonLatinLayoutTest, CtrlFOpensTheFindBar) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(switchToSecondLayout());
+    ASSERT_TRUE(barOpens());
+    EXPECT_TRUE(barCloses());
+}
+
+TEST_P(NonLatinLayoutTest, CtrlPlusZoomsAndCtrlZeroTakesItBack) {
+    ASSERT_TRUE(openTestPage(test_link::kZoom));
+    ASSERT_TRUE(pageZoomBecomes(1.0));
+    ASSERT_TRUE(switchToSecondLayout());
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    x().pressKeys({XK_Control_L, XK_Shift_L, XK_equal});
+    EXPECT_TRUE(pageZoomBecomes(1.1));
+    x().pressKeys({XK_Control_L, XK_0});
+    EXPECT_TRUE(pageZoomBecomes(1.0));
+}
+
+// Alt and the letter underlined in a bar entry open its popup: GTK's own
+// mnemonics go by the key's place as well.
+TEST_P(NonLatinLayoutTest, AltAndTheMnemonicOpenItsPopup) {
+    ASSERT_TRUE(switchToSecondLayout());
+    const std::pair<MenuPath, std::string> choices[] = {
+        {menu::kHelp, kHelpPage},
+        {{XK_t, 2, 0}, "/hzp/zonghexiaoliang.htm"},
+    };
+    for (const auto& [path, page] : choices) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(choose(path));
+        EXPECT_TRUE(captionBecomes(captionFor(pageTitle(page))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NonLatinLayoutTest, testing::Values("ru", "gr"),
+                         [](const testing::TestParamInfo<const char*>& info) { return info.param; });
 
 }  // namespace
 }  // namespace qelvora::e2e
