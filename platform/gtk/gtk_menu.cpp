@@ -93,6 +93,8 @@ std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) 
 
 // GTK underlines mnemonics only while Alt is held; the menu shows its
 // letters underlined at all times, as the desktop it was made for does.
+// GTK also matches a mnemonic by the key's place in each layout, so Alt+H
+// opens 帮助 while a Cyrillic or Greek layout is in use.
 GtkWidget* newMenuItem(std::string_view text) {
     const MnemonicText mnemonic = mnemonicLabel(text);
     GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic.label.c_str());

@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_web_view.h"
 
+#include "platform/browser_keys.h"
 #include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_page_requests.h"
 #include "platform/gtk/gtk_web_process.h"
@@ -8,6 +9,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <utility>
 
 namespace qelvora::gtk {
@@ -200,6 +202,48 @@ gboolean onScroll(WebKitWebView* view, GdkEventScroll* event, double* pendingNot
     }
 }
 
+// The browser key that a key value names; nothing for any other key.
+std::optional<BrowserKey> browserKey(guint keyval) {
+    switch (keyval) {
+        case GDK_KEY_F5: return BrowserKey::F5;
+        case GDK_KEY_Left: return BrowserKey::Left;
+        case GDK_KEY_Right: return BrowserKey::Right;
+        case GDK_KEY_Return: return BrowserKey::Return;
+        case GDK_KEY_Escape: return BrowserKey::Escape;
+        case GDK_KEY_KP_Left: return BrowserKey::KeypadLeft;
+        case GDK_KEY_KP_Right: return BrowserKey::KeypadRight;
+        case GDK_KEY_KP_Add: return BrowserKey::KeypadPlus;
+        case GDK_KEY_KP_Subtract: return BrowserKey::KeypadMinus;
+        case GDK_KEY_KP_0: return BrowserKey::Keypad0;
+        case GDK_KEY_KP_Enter: return BrowserKey::KeypadEnter;
+        // The key values of Latin-1's characters are their code points.
+        default: return keyval <= 0xff ? characterKey(static_cast<char32_t>(keyval)) : std::nullopt;
+    }
+}
+
+// The key as it types, or else by its place: what the first layout (XKB
+// group 0) gives it, as GTK's own accelerators go. Under a layout of
+// Cyrillic or Greek letters Ctrl+F is thus the key that the Latin layout
+// has F on, while a Latin layout that puts its letters elsewhere, such as
+// AZERTY or Dvorak, keeps them where it puts them.
+std::optional<BrowserKey> pressedKey(GtkWidget* view, const GdkEventKey& key) {
+    if (const std::optional<BrowserKey> typed = browserKey(key.keyval)) return typed;
+    guint firstLayoutKeyval = 0;
+    if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gtk_widget_get_display(view)),
+                                             key.hardware_keycode, static_cast<GdkModifierType>(key.state), 0,
+                                             &firstLayoutKeyval, nullptr, nullptr, nullptr))
+        return std::nullopt;
+    return browserKey(firstLayoutKeyval);
+}
+
+KeyModifiers modifiersOf(const GdkEventKey& key) {
+    const guint held = key.state & gtk_accelerator_get_default_mod_mask();
+    return KeyModifiers{.shift = (held & GDK_SHIFT_MASK) != 0,
+                        .control = (held & GDK_CONTROL_MASK) != 0,
+                        .alt = (held & GDK_MOD1_MASK) != 0,
+                        .super = (held & (GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK)) != 0};
+}
+
 }  // namespace
 
 GtkWidget* createWebView(TitleChanged titleChanged) {
@@ -245,58 +289,22 @@ void navigateWebView(GtkWidget* view, const std::string& address) {
 void releaseWebView(GtkWidget* view) { webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view)); }
 
 bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& key) {
+    const std::optional<BrowserKey> pressed = pressedKey(view, key);
+    if (!pressed) return false;
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
-    const guint modifiers = key.state & gtk_accelerator_get_default_mod_mask();
-    const guint keyval = gdk_keyval_to_lower(key.keyval);
-    const bool control = modifiers == GDK_CONTROL_MASK;
-    if ((keyval == GDK_KEY_F5 && modifiers == 0) || (keyval == GDK_KEY_r && control)) {
-        webkit_web_view_reload(webView);
-        return true;
-    }
-    if (modifiers == GDK_MOD1_MASK && (keyval == GDK_KEY_Left || keyval == GDK_KEY_KP_Left)) {
-        webkit_web_view_go_back(webView);
-        return true;
-    }
-    if (modifiers == GDK_MOD1_MASK && (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right)) {
-        webkit_web_view_go_forward(webView);
-        return true;
-    }
-    if (findBarHasFocus(findBar)) {
-        const bool enter = keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter;
-        if (enter && modifiers == 0) {
-            findNext(findBar);
-            return true;
-        }
-        if (enter && modifiers == GDK_SHIFT_MASK) {
-            findPrevious(findBar);
-            return true;
-        }
-        if (keyval == GDK_KEY_Escape && modifiers == 0) {
-            closeFindBar(findBar);
-            return true;
-        }
-    }
-    if (keyval == GDK_KEY_f && control) {
-        openFindBar(findBar);
-        return true;
-    }
-    if (keyval == GDK_KEY_p && control) {
-        printPage(webView);
-        return true;
-    }
-    // Plus is a shifted key on most layouts: Ctrl+= counts as Ctrl+plus, with or without Shift.
-    const bool plus = keyval == GDK_KEY_plus || keyval == GDK_KEY_equal || keyval == GDK_KEY_KP_Add;
-    if (plus && (control || modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
-        zoomIn(webView);
-        return true;
-    }
-    if ((keyval == GDK_KEY_minus || keyval == GDK_KEY_KP_Subtract) && control) {
-        zoomOut(webView);
-        return true;
-    }
-    if ((keyval == GDK_KEY_0 || keyval == GDK_KEY_KP_0) && control) {
-        webkit_web_view_set_zoom_level(webView, kUnzoomed);
-        return true;
+    switch (browserCommandFor(*pressed, modifiersOf(key), findBarHasFocus(findBar))) {
+        case BrowserCommand::Reload: webkit_web_view_reload(webView); return true;
+        case BrowserCommand::Back: webkit_web_view_go_back(webView); return true;
+        case BrowserCommand::Forward: webkit_web_view_go_forward(webView); return true;
+        case BrowserCommand::OpenFind: openFindBar(findBar); return true;
+        case BrowserCommand::FindNext: findNext(findBar); return true;
+        case BrowserCommand::FindPrevious: findPrevious(findBar); return true;
+        case BrowserCommand::CloseFind: closeFindBar(findBar); return true;
+        case BrowserCommand::Print: printPage(webView); return true;
+        case BrowserCommand::ZoomIn: zoomIn(webView); return true;
+        case BrowserCommand::ZoomOut: zoomOut(webView); return true;
+        case BrowserCommand::ZoomReset: webkit_web_view_set_zoom_level(webView, kUnzoomed); return true;
+        case BrowserCommand::None: return false;
     }
     return false;
 }

@@ -25,8 +25,10 @@ void releaseWebView(GtkWidget* view);
 // the focus is in the window: F5 and Ctrl+R reload; Alt+Left and Alt+Right go
 // back and forward; Ctrl+F opens the find bar, where Enter and Shift+Enter go
 // to the next and previous match and Esc closes it; Ctrl+P opens the print
-// dialog; Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back.
-// True when the key was one of them.
+// dialog; Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back
+// (platform/browser_keys.h). A letter or sign goes by the key's place on the
+// keyboard when the layout in use types no Latin one there. True when the
+// key was one of them.
 bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& key);
 
 // Hands an address to the desktop's handler for its scheme; false when none

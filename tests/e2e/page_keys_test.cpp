@@ -1,6 +1,8 @@
 // The keys and mouse buttons that users expect of a desktop browser, tried as a user would.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qelvora_test.h"
@@ -14,6 +16,9 @@ struct Input {
     unsigned button = 0;
 };
 
+// The find test page is this colour from edge to edge.
+constexpr Rgb kTestPageColour{40, 90, 140};
+
 class PageKeysTest : public QelvoraTest {
 protected:
     void give(const Input& input) {
@@ -23,6 +28,67 @@ protected:
             x().click(startView().x + startView().width / 2, startView().y + startView().height / 2, input.button,
                       input.keys);
         }
+    }
+    int scale() const { return desktopLayout().scale; }
+
+    // The zoom page's title tells the width of its viewport in CSS pixels,
+    // which the engine rounds either way.
+    testing::AssertionResult pageZoomBecomes(double zoom) {
+        const int expected = static_cast<int>(startView().width / zoom);
+        const auto zoomed = [&] {
+            const std::string shown = caption();
+            for (int width = expected - 1; width <= expected + 1; ++width) {
+                if (shown == captionFor("宽 " + std::to_string(width))) return true;
+            }
+            return false;
+        };
+        if (waitUntil(zoomed, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not that of a page " << expected
+                                           << " CSS pixels wide (zoom " << zoom << ")";
+    }
+
+    // The find page's title: its viewport's size, and the paragraph holding
+    // the selection ("-" for none).
+    std::string findCaption(const std::string& holder) { return captionFor(wholeViewport() + holder); }
+    std::string wholeViewport() const {
+        return std::to_string(startView().width / scale()) + "x" + std::to_string(startView().height / scale()) + " ";
+    }
+    bool pageHasWholeView() { return caption().rfind(kCaptionPrefix + wholeViewport(), 0) == 0; }
+    testing::AssertionResult onFindPage() {
+        if (testing::AssertionResult opened = openTestPage(test_link::kFind); !opened) return opened;
+        if (testing::AssertionResult titled = captionBecomes(findCaption("-")); !titled) return titled;
+        return viewShows(startView().width / scale() / 2, startView().height / scale() - 1, kTestPageColour);
+    }
+    // What covers the find page in the lowest rows of the view, where the find bar lies.
+    std::optional<Rect> overPage() {
+        const Rect& view = startView();
+        const Rect bottom{view.x, view.bottom() - 80 * scale(), view.width, 80 * scale()};
+        const Screenshot shot = x().screenshot();
+        std::optional<Rect> covered;
+        for (int y = bottom.y; y < bottom.bottom(); ++y) {
+            for (int x = bottom.x; x < bottom.right(); ++x) {
+                if (shot.at(x, y) == kTestPageColour) continue;
+                const Rect pixel{x, y, 1, 1};
+                if (!covered) {
+                    covered = pixel;
+                    continue;
+                }
+                const int left = std::min(covered->x, x), top = std::min(covered->y, y);
+                const int right = std::max(covered->right(), x + 1), low = std::max(covered->bottom(), y + 1);
+                covered = Rect{left, top, right - left, low - top};
+            }
+        }
+        return covered;
+    }
+    testing::AssertionResult barOpens() {
+        x().pressKeys({XK_Control_L, XK_f});
+        if (waitUntil([&] { return overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Ctrl+F showed nothing over the page";
+    }
+    testing::AssertionResult barCloses() {
+        x().pressKeys({XK_Escape});
+        if (waitUntil([&] { return !overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Esc left " << *overPage() << " over the page";
     }
 };
 
@@ -76,24 +142,7 @@ struct ZoomAction {
 
 std::ostream& operator<<(std::ostream& out, const ZoomAction& action) { return out << action.name; }
 
-class ZoomTest : public PageKeysTest, public testing::WithParamInterface<ZoomAction> {
-protected:
-    // The zoom page's title tells the width of its viewport in CSS pixels,
-    // which the engine rounds either way.
-    testing::AssertionResult pageZoomBecomes(double zoom) {
-        const int expected = static_cast<int>(startView().width / zoom);
-        const auto zoomed = [&] {
-            const std::string shown = caption();
-            for (int width = expected - 1; width <= expected + 1; ++width) {
-                if (shown == captionFor("宽 " + std::to_string(width))) return true;
-            }
-            return false;
-        };
-        if (waitUntil(zoomed, kUiTimeout)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the caption is \"" << caption() << "\", not that of a page " << expected
-                                           << " CSS pixels wide (zoom " << zoom << ")";
-    }
-};
+class ZoomTest : public PageKeysTest, public testing::WithParamInterface<ZoomAction> {};
 
 TEST_P(ZoomTest, ZoomsThePageAndCtrlZeroTakesItBack) {
     ASSERT_TRUE(openTestPage(test_link::kZoom));
@@ -169,8 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, PrintTest, testing::ValuesIn(kPrintRequests),
 
 // --- Find bar
 
-// The find test page is this colour from edge to edge.
-constexpr Rgb kTestPageColour{40, 90, 140};
 // The background of the find bar's "no match" notice (platform/gtk/gtk_find_bar.cpp).
 constexpr Rgb kNoMatchColour{250, 218, 218};
 
@@ -179,51 +226,7 @@ constexpr Rgb kNoMatchColour{250, 218, 218};
 class FindBarTest : public PageKeysTest, public testing::WithParamInterface<DesktopLayout> {
 protected:
     DesktopLayout desktopLayout() const override { return GetParam(); }
-    int scale() const { return GetParam().scale; }
 
-    // The find page's title: its viewport's size, and the paragraph holding
-    // the selection ("-" for none).
-    std::string findCaption(const std::string& holder) { return captionFor(wholeViewport() + holder); }
-    std::string wholeViewport() const {
-        return std::to_string(startView().width / scale()) + "x" + std::to_string(startView().height / scale()) + " ";
-    }
-    bool pageHasWholeView() { return caption().rfind(kCaptionPrefix + wholeViewport(), 0) == 0; }
-    testing::AssertionResult onFindPage() {
-        if (testing::AssertionResult opened = openTestPage(test_link::kFind); !opened) return opened;
-        if (testing::AssertionResult titled = captionBecomes(findCaption("-")); !titled) return titled;
-        return viewShows(startView().width / scale() / 2, startView().height / scale() - 1, kTestPageColour);
-    }
-    // What covers the page in the lowest rows of the view, where the bar lies.
-    std::optional<Rect> overPage() {
-        const Rect& view = startView();
-        const Rect bottom{view.x, view.bottom() - 80 * scale(), view.width, 80 * scale()};
-        const Screenshot shot = x().screenshot();
-        std::optional<Rect> covered;
-        for (int y = bottom.y; y < bottom.bottom(); ++y) {
-            for (int x = bottom.x; x < bottom.right(); ++x) {
-                if (shot.at(x, y) == kTestPageColour) continue;
-                const Rect pixel{x, y, 1, 1};
-                if (!covered) {
-                    covered = pixel;
-                    continue;
-                }
-                const int left = std::min(covered->x, x), top = std::min(covered->y, y);
-                const int right = std::max(covered->right(), x + 1), low = std::max(covered->bottom(), y + 1);
-                covered = Rect{left, top, right - left, low - top};
-            }
-        }
-        return covered;
-    }
-    testing::AssertionResult barOpens() {
-        x().pressKeys({XK_Control_L, XK_f});
-        if (waitUntil([&] { return overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "Ctrl+F showed nothing over the page";
-    }
-    testing::AssertionResult barCloses() {
-        x().pressKeys({XK_Escape});
-        if (waitUntil([&] { return !overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "Esc left " << *overPage() << " over the page";
-    }
     bool showsNoMatch() {
         return x().screenshot().boundingBoxOf(kNoMatchColour, 0, startView()).has_value();
     }
@@ -290,6 +293,84 @@ TEST_P(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
 INSTANTIATE_TEST_SUITE_P(Plain, FindBarTest, testing::Values(DesktopLayout{}));
 INSTANTIATE_TEST_SUITE_P(TallTitleBar, FindBarTest, testing::Values(DesktopLayout{1366, 768, 1, true}));
 INSTANTIATE_TEST_SUITE_P(Scaled, FindBarTest, testing::Values(DesktopLayout{2732, 1536, 2, false}));
+
+// --- Under a layout that types no Latin letters
+
+// The keys go by their place on the keyboard, as on a desktop set up with
+// the US layout first and the user's own second: with the second one in use,
+// Ctrl+F is the key that the US layout has F on, though it types a Cyrillic
+// or Greek letter. Each test switches from its Latin start into the second
+// layout once its page is ready, and back at its end.
+class NonLatinLayoutTest : public PageKeysTest, public testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        if (switched_) {
+            x().lockKeyboardGroup(0);
+            EXPECT_TRUE(setLayout(originalLayout_));
+        }
+        PageKeysTest::TearDown();
+    }
+
+    testing::AssertionResult switchToSecondLayout() {
+        ChildProcess query(Command{{"setxkbmap", "-display", desktop().displayName(), "-query"}, {}, true});
+        const std::optional<std::string> line = query.waitForLine(
+            0, [](const std::string& text) { return text.rfind("layout:", 0) == 0; }, kUiTimeout);
+        if (!line) return testing::AssertionFailure() << "setxkbmap -query told no layout";
+        originalLayout_ = line->substr(line->find_first_not_of(' ', std::string("layout:").size()));
+        if (testing::AssertionResult set = setLayout(std::string("us,") + GetParam()); !set) return set;
+        switched_ = true;
+        x().lockKeyboardGroup(1);
+        return testing::AssertionSuccess();
+    }
+
+private:
+    testing::AssertionResult setLayout(const std::string& layout) {
+        ChildProcess setter(
+            Command{{"setxkbmap", "-display", desktop().displayName(), "-layout", layout}, {}, false, false});
+        const std::optional<ExitStatus> status = setter.waitForExit(kUiTimeout);
+        if (status && *status == 0) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "setxkbmap -layout " << layout << " failed";
+    }
+
+    std::string originalLayout_;
+    bool switched_ = false;
+};
+
+TEST_P(NonLatinLayoutTest, CtrlFOpensTheFindBar) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(switchToSecondLayout());
+    ASSERT_TRUE(barOpens());
+    EXPECT_TRUE(barCloses());
+}
+
+TEST_P(NonLatinLayoutTest, CtrlPlusZoomsAndCtrlZeroTakesItBack) {
+    ASSERT_TRUE(openTestPage(test_link::kZoom));
+    ASSERT_TRUE(pageZoomBecomes(1.0));
+    ASSERT_TRUE(switchToSecondLayout());
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    x().pressKeys({XK_Control_L, XK_Shift_L, XK_equal});
+    EXPECT_TRUE(pageZoomBecomes(1.1));
+    x().pressKeys({XK_Control_L, XK_0});
+    EXPECT_TRUE(pageZoomBecomes(1.0));
+}
+
+// Alt and the letter underlined in a bar entry open its popup: GTK's own
+// mnemonics go by the key's place as well.
+TEST_P(NonLatinLayoutTest, AltAndTheMnemonicOpenItsPopup) {
+    ASSERT_TRUE(switchToSecondLayout());
+    const std::pair<MenuPath, std::string> choices[] = {
+        {menu::kHelp, kHelpPage},
+        {{XK_t, 2, 0}, "/hzp/zonghexiaoliang.htm"},
+    };
+    for (const auto& [path, page] : choices) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(choose(path));
+        EXPECT_TRUE(captionBecomes(captionFor(pageTitle(page))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NonLatinLayoutTest, testing::Values("ru", "gr"),
+                         [](const testing::TestParamInfo<const char*>& info) { return info.param; });
 
 }  // namespace
 }  // namespace qelvora::e2e

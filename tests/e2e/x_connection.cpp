@@ -1,5 +1,6 @@
 #include "x_connection.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -341,6 +342,11 @@ std::vector<KeyCode> XConnection::keyCodes(const std::vector<KeySym>& keys) {
         codes.push_back(code);
     }
     return codes;
+}
+
+void XConnection::lockKeyboardGroup(unsigned group) {
+    if (!XkbLockGroup(display_, XkbUseCoreKbd, group)) throw std::runtime_error("the display has no XKB extension");
+    XSync(display_, False);
 }
 
 void XConnection::pressKeys(const std::vector<KeySym>& keys) {

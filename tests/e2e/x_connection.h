@@ -120,6 +120,10 @@ public:
     // Through the XFixes extension; nothing if the server lacks it.
     std::optional<PointerShape> pointerShape();
 
+    // Which of the keyboard's layouts (its XKB groups, from 0) the keys type
+    // with, as a layout switcher locks it.
+    void lockKeyboardGroup(unsigned group);
+
     // Input through XTest. Keys are pressed in order and released in reverse.
     void pressKeys(const std::vector<KeySym>& keys);
     // A press and release of a mouse button (4 and 5 turn the wheel, 8 and 9
