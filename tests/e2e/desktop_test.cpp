@@ -3,7 +3,6 @@
 // that panels do not cover.
 #include "qelvora_test.h"
 
-#include <algorithm>
 
 namespace qelvora::e2e {
 namespace {
@@ -79,13 +78,16 @@ private:
 };
 
 TEST_P(PanelTest, MainWindowStaysInTheWorkAreaWithTheViewInItsClientArea) {
-    EXPECT_EQ(x().outerRect(mainWindow()), GetParam().expectedFrame);
+    const Rect& frame = GetParam().expectedFrame;
+    EXPECT_EQ(x().outerRect(mainWindow()), frame);
+    // A compositing window manager may shade the rows next to a panel, so
+    // the view is measured against the client area rather than by its rows.
     const std::optional<Rect> client = x().clientRect(mainWindow());
     ASSERT_TRUE(client);
     const Rect& view = startView();
-    EXPECT_EQ(view.width, 1366 - 8);
-    EXPECT_EQ(view.height, std::min(GetParam().expectedFrame.height - 53, client->bottom() - view.y))
-        << "client area " << *client;
+    EXPECT_EQ(view.width, expectedViewSize(frame.width, frame.height).width);
+    EXPECT_TRUE(client->contains(view.x, view.y) && client->contains(view.right() - 1, view.bottom() - 1))
+        << "the view " << view << " sticks out of the client area " << *client;
 }
 
 INSTANTIATE_TEST_SUITE_P(

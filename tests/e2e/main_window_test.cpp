@@ -120,8 +120,9 @@ TEST_F(MainWindowTest, CaptionNamesTheStartPage) {
 TEST_F(MainWindowTest, FillsTheScreenWidthAndTheHeightLessThirtyPixels) {
     ASSERT_EQ(x().screen(), (Rect{0, 0, 1366, 768}));
     EXPECT_EQ(x().outerRect(mainWindow()), (Rect{0, 0, 1366, 738}));
-    EXPECT_EQ(startView().width, 1366 - 8);
-    EXPECT_EQ(startView().height, 738 - 53);
+    const Rect expected = expectedViewSize(1366, 738);
+    EXPECT_EQ(startView().width, expected.width);
+    EXPECT_EQ(startView().height, expected.height);
     const std::optional<Rect> client = x().clientRect(mainWindow());
     ASSERT_TRUE(client);
     EXPECT_TRUE(client->contains(startView().x, startView().y) &&

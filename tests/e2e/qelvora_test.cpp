@@ -328,6 +328,12 @@ void QelvoraTest::startProgram(const ProgramStart& start) {
     startView_ = *previous;
 }
 
+Rect QelvoraTest::expectedViewSize(int frameWidth, int frameHeight) {
+    const Rect client = x().clientRect(mainWindow_).value_or(Rect{});
+    return Rect{0, 0, std::min(frameWidth - 8, client.right() - startView_.x),
+                std::min(frameHeight - 53, client.bottom() - startView_.y)};
+}
+
 std::string QelvoraTest::pageTitle(const std::string& sitePath) {
     const std::string page = readFile(std::filesystem::path(QELVORA_DEMO_SITE_DIR) / sitePath.substr(1));
     const std::size_t start = page.find("<title>");

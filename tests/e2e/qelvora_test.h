@@ -163,6 +163,11 @@ protected:
     static Window mainWindow() { return mainWindow_; }
     // The web view's place on the screen, as the start page showed it.
     static const Rect& startView() { return startView_; }
+    // The web view's size under a main window of that outer size: 8 pixels
+    // narrower and 53 lower, or as far as the client area reaches where the
+    // window manager's frame leaves less of it than these margins allow for.
+    // In screen pixels, at GTK's scale 1.
+    static Rect expectedViewSize(int frameWidth, int frameHeight);
     // The program's home folder, a new one for each start.
     static const std::filesystem::path& programHome() { return programHome_; }
 

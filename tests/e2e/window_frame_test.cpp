@@ -86,7 +86,8 @@ TEST_F(WindowStateTest, RestoringAfterMinimisingBringsBackTheStartSize) {
     x().requestActive(mainWindow());
     ASSERT_TRUE(waitUntil([&] { return !x().hasState(mainWindow(), "_NET_WM_STATE_HIDDEN"); }, kUiTimeout));
     EXPECT_TRUE(frameBecomes(kStartFrame));
-    EXPECT_TRUE(viewBecomes(1366 - kWidthMargin, 738 - kHeightMargin));
+    const Rect expected = expectedViewSize(kStartFrame.width, kStartFrame.height);
+    EXPECT_TRUE(viewBecomes(expected.width, expected.height));
 }
 
 // A drag that would resize a window of a resizable frame, from a place on
@@ -114,10 +115,23 @@ TEST_P(FixedFrameDragTest, LeavesTheFrameAndTheViewAsTheyWere) {
     ASSERT_EQ(*before, kStartFrame);
     const int fromX = drag.fromMiddle ? before->x + before->width / 2 + drag.x : before->right() + drag.x;
     const int fromY = drag.fromMiddle ? before->y + before->height / 2 + drag.y : before->bottom() + drag.y;
+    const std::optional<Rect> clientBefore = x().clientRect(mainWindow());
+    ASSERT_TRUE(clientBefore);
     x().drag(fromX, fromY, fromX + drag.dx, fromY + drag.dy, drag.button, drag.held);
-    EXPECT_TRUE(holdsFor([&] { return x().outerRect(mainWindow()) == kStartFrame; }))
-        << "the frame became " << x().outerRect(mainWindow()).value_or(Rect{});
-    EXPECT_EQ(steadyView(x()), startView());
+    // Some window managers (xfwm4) move a window that they may not resize
+    // by the drag instead: the sizes must stay all the same.
+    const auto sameSizes = [&] {
+        const std::optional<Rect> outer = x().outerRect(mainWindow());
+        const std::optional<Rect> client = x().clientRect(mainWindow());
+        return outer && client && outer->width == kStartFrame.width && outer->height == kStartFrame.height &&
+               client->width == clientBefore->width && client->height == clientBefore->height;
+    };
+    EXPECT_TRUE(holdsFor(sameSizes)) << "the frame became " << x().outerRect(mainWindow()).value_or(Rect{});
+    if (x().outerRect(mainWindow()) == kStartFrame) {
+        EXPECT_EQ(steadyView(x()), startView());
+    } else {
+        stopProgram();  // the next test starts from the start frame
+    }
 }
 
 // openbox's own bindings: the left button on the frame's edges and corners,
