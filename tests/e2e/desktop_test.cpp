@@ -36,6 +36,8 @@ TEST_P(FirstShowTest, MainWindowIsActiveAndAltF4EndsTheProgram) {
         start.startupNotificationId = "qelvora-test-launch_TIME" + std::to_string(x().serverTime());
     startProgram(start);
     ASSERT_TRUE(becomesActive(mainWindow()));
+    EXPECT_TRUE(waitUntil([] { return x().activeWindow() == mainWindow(); }, kUiTimeout))
+        << "the window manager does not show it as the active window";
     x().pressKeys({XK_Alt_L, XK_F4});
     const std::optional<ExitStatus> status = program().waitForExit(kUiTimeout);
     ASSERT_TRUE(status) << "Alt+F4 left the program running";

@@ -314,17 +314,20 @@ void QelvoraTest::launchProgram(const std::string& path, const ProgramStart& sta
 void QelvoraTest::startProgram(const ProgramStart& start) {
     launchProgram(QELVORA_PROGRAM_PATH, start);
     // The page is painted some time after its title arrives, so the view is
-    // measured once two screenshots in a row agree.
+    // measured once two screenshots in a row agree on a page that fills most
+    // of the client area's width: a compositing window manager may show a
+    // window a few pixels at a time while it maps it.
     std::optional<Rect> previous;
     const bool painted = waitUntil(
         [&] {
             const std::optional<Rect> view = x().screenshot().boundingBoxOf(kStartPageColour);
-            const bool steady = view && view == previous;
+            const std::optional<Rect> client = x().clientRect(mainWindow_);
+            const bool steady = view && view == previous && client && view->width * 2 > client->width;
             previous = view;
             return steady;
         },
         kStartTimeout);
-    if (!painted) throw std::runtime_error("the start page was not painted");
+    if (!painted) throw std::runtime_error("the start page was not painted; caption " + x().name(mainWindow_).value_or("-"));
     startView_ = *previous;
 }
 
@@ -363,7 +366,7 @@ bool QelvoraTest::holdsFor(const std::function<bool()>& condition, std::chrono::
 }
 
 testing::AssertionResult QelvoraTest::becomesActive(Window window) {
-    if (waitUntil([window] { return x().activeWindow() == window; }, kUiTimeout)) return testing::AssertionSuccess();
+    if (waitUntil([window] { return x().hasInputFocus(window); }, kUiTimeout)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the window did not get the focus";
 }
 

@@ -190,7 +190,7 @@ protected:
     // True if `condition` holds all through the period.
     static bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds period = kQuietPeriod);
 
-    // Waits until the window has the focus: keys go to it from then on. The
+    // Waits until the window has the keyboard's focus: keys go to it from then on. The
     // window manager hands the focus back to the main window a little after
     // a dialog has gone.
     static testing::AssertionResult becomesActive(Window window);

@@ -166,6 +166,22 @@ std::optional<Window> XConnection::activeWindow() {
     return static_cast<Window>(values[0]);
 }
 
+bool XConnection::hasInputFocus(Window client) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    while (focus != None && focus != PointerRoot && focus != root_) {
+        if (focus == client) return true;
+        Window rootOfTree, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, focus, &rootOfTree, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
 std::optional<std::string> XConnection::name(Window window) {
     int format = 0;
     const std::optional<std::vector<unsigned char>> bytes =
@@ -283,8 +299,11 @@ std::optional<Rect> XConnection::closeBox(Window client) {
     if (!frameRect) return std::nullopt;
     // A window manager that draws the whole frame into one window (mutter,
     // metacity, kwin) has its close box at the title bar's right end, a
-    // square as tall as the bar.
-    const auto drawnBox = Rect{frameRect->right() - extents->top, frameRect->y, extents->top, extents->top};
+    // square as tall as the bar; that window may reach past the frame it
+    // draws, for shadows and grips, so the frame is the one it tells.
+    const std::optional<Rect> drawn = outerRect(client);
+    if (!drawn) return std::nullopt;
+    const auto drawnBox = Rect{drawn->right() - extents->top, drawn->y, extents->top, extents->top};
     // Of the buttons in the title bar, the right-most.
     std::optional<Rect> best;
     std::vector<Window> pending{frame};

@@ -92,6 +92,9 @@ public:
     std::optional<Rect> workArea();
     std::vector<Window> clientList();
     std::optional<Window> activeWindow();
+    // Whether the keyboard's input focus is on the client window or inside it:
+    // where typed keys go, whatever the window manager last announced.
+    bool hasInputFocus(Window client);
 
     // Properties; nothing when the window or the property is gone.
     std::optional<std::string> name(Window window);  // _NET_WM_NAME, UTF-8
