@@ -125,6 +125,30 @@ TEST_F(QelvoraOnWin32, MainWindowStartsVisibleAtTheTopLeftWithTheScreenWidth) {
     EXPECT_EQ(toolkit_->geometry({kMainWindow, kWebViewUnit}, Geometry::Height), screenHeight_ - 30 - 53);
 }
 
+// A taskbar taller than the 30 rows the window leaves below itself, as
+// Windows 11's of 48: the window ends where the taskbar begins.
+class QelvoraAboveATallTaskbar : public QelvoraOnWin32 {
+protected:
+    static constexpr int kTaskbar = 48;
+    void SetUp() override {
+        ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved_, 0));
+        RECT reserved{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - kTaskbar};
+        ASSERT_TRUE(SystemParametersInfoW(SPI_SETWORKAREA, 0, &reserved, 0));
+        QelvoraOnWin32::SetUp();
+    }
+    void TearDown() override { SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved_, 0); }
+    RECT saved_{};
+};
+
+TEST_F(QelvoraAboveATallTaskbar, MainWindowEndsAtTheTaskbarAndTheViewFollows) {
+    const RECT frame = frameOf(main_);
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    EXPECT_EQ(frame.right, screenWidth_);
+    EXPECT_EQ(frame.bottom, screenHeight_ - kTaskbar);
+    EXPECT_EQ(toolkit_->geometry({kMainWindow, kWebViewUnit}, Geometry::Height), screenHeight_ - kTaskbar - 53);
+}
+
 TEST_F(QelvoraOnWin32, CaptionWritesReachTheNativeWindow) {
     toolkit_->setCaption(kMainWindow, "Qelvora  - [淘宝排行]");
     wchar_t caption[64] = {};
