@@ -118,19 +118,30 @@ bool isInside(const fs::path& path, const fs::path& root) {
     return rootEnd == root.end();
 }
 
-// The file a request path names: resolved with every "..", "." and symbolic
-// link followed, so that nothing outside the root can be reached. A folder
+bool hasParentSegment(const std::string& requestPath) {
+    std::istringstream segments(requestPath);
+    std::string segment;
+    while (std::getline(segments, segment, '/')) {
+        if (segment == "..") return true;
+    }
+    return false;
+}
+
+// The file a request path names, which must exist: resolved with every "."
+// and symbolic link followed, so that nothing outside the root can be
+// reached. A ".." is refused outright, since the folder before it need not
+// exist and then hides what comes after it from the resolution. A folder
 // stands for its index.htm; there are no listings.
 std::optional<fs::path> fileFor(const std::string& requestPath, const fs::path& root) {
     if (requestPath.empty() || requestPath.front() != '/' || requestPath.find('\0') != std::string::npos ||
-        requestPath.find('\\') != std::string::npos) {
+        requestPath.find('\\') != std::string::npos || hasParentSegment(requestPath)) {
         return std::nullopt;
     }
     std::error_code error;
-    fs::path file = fs::weakly_canonical(root / fs::path(requestPath).relative_path(), error);
+    fs::path file = fs::canonical(root / fs::path(requestPath).relative_path(), error);
     if (error || !isInside(file, root)) return std::nullopt;
     if (fs::is_directory(file, error)) {
-        file = fs::weakly_canonical(file / "index.htm", error);
+        file = fs::canonical(file / "index.htm", error);
         if (error || !isInside(file, root)) return std::nullopt;
     }
     if (!fs::is_regular_file(file, error)) return std::nullopt;

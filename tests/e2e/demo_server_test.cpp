@@ -180,7 +180,14 @@ INSTANTIATE_TEST_SUITE_P(OutsideTheRootOrNoFile, RefusedPathTest,
                          testing::Values("/../secret.txt", "/hzp/../../secret.txt", "/%2e%2e/secret.txt",
                                          "/..%2fsecret.txt", "/%2e%2e%2fsecret.txt", "//../secret.txt",
                                          "/hzp/..%5c..%5csecret.txt", "/link-out.txt", "/folder-out/secret.txt",
-                                         "/empty/", "/empty", "/hzp/missing.htm", "/hzp/page.htm%00.txt"));
+                                         "/empty/", "/empty", "/hzp/missing.htm", "/hzp/page.htm%00.txt",
+                                         // A folder that does not exist, left again by "..", hides the
+                                         // symbolic link behind it from a check made on the text alone.
+                                         "/nothing/../folder-out/secret.txt", "/nothing/%2e%2e/folder-out/secret.txt",
+                                         "/nothing/%2E%2E/link-out.txt", "/hzp/nothing/../../folder-out/secret.txt",
+                                         // A browser resolves ".." before it asks, so one that comes is refused
+                                         // even where it stays inside the root.
+                                         "/hzp/../hzp/page.htm", "/hzp/%2e%2e/index.htm"));
 
 TEST_F(DemoServerTest, AnswersAPostedFormWithItsPage) {
     const Response response = post(port_, "/hzp/page.htm", "item=%E9%9D%A2%E9%9C%9C");
