@@ -3,15 +3,20 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "child_process.h"
 
@@ -35,29 +40,53 @@ struct Response {
     }
 };
 
-// One request as written, with the path exactly as given: no client tidies it
-// up. Reads until the server closes, or until `enough` bytes have come.
-Response roundTrip(int port, const std::string& request, std::size_t enough = std::string::npos) {
-    const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+// A client's connection over the loopback interface. No wait on it lasts
+// longer than kPatience, so that a server that never answers fails a test
+// instead of hanging it.
+class Connection {
+public:
+    static constexpr std::chrono::seconds kPatience{8};
+
+    explicit Connection(int port) : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const timeval patience{kPatience.count(), 0};
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { close(socket_); }
+
+    bool send(const std::string& data) {
+        return connected_ &&
+               ::send(socket_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+    }
+    // True once the server has sent something or closed the connection.
+    bool serverSpokeWithin(std::chrono::milliseconds timeout) {
+        pollfd entry{socket_, POLLIN, 0};
+        return connected_ && poll(&entry, 1, static_cast<int>(timeout.count())) > 0;
+    }
+    // What comes until the server closes, or until `enough` bytes have come.
+    std::string receive(std::size_t enough = std::string::npos) {
+        std::string all;
+        char buffer[4096];
+        ssize_t count;
+        while (connected_ && all.size() < enough && (count = read(socket_, buffer, sizeof buffer)) > 0)
+            all.append(buffer, static_cast<std::size_t>(count));
+        return all;
+    }
+
+private:
+    int socket_;
+    bool connected_ = false;
+};
+
+Response parsed(const std::string& all) {
     Response response;
-    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(connection);
-        return response;
-    }
-    if (write(connection, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
-        close(connection);
-        return response;
-    }
-    std::string all;
-    char buffer[4096];
-    ssize_t count;
-    while (all.size() < enough && (count = read(connection, buffer, sizeof buffer)) > 0)
-        all.append(buffer, static_cast<std::size_t>(count));
-    close(connection);
     const std::size_t headEnd = all.find("\r\n\r\n");
     if (all.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return response;
     response.status = std::stoi(all.substr(9, 3));
@@ -66,18 +95,31 @@ Response roundTrip(int port, const std::string& request, std::size_t enough = st
     return response;
 }
 
+// One request as written, with the path exactly as given: no client tidies it
+// up. Reads until the server closes, or until `enough` bytes have come.
+Response roundTrip(int port, const std::string& request, std::size_t enough = std::string::npos) {
+    Connection connection(port);
+    if (!connection.send(request)) return {};
+    return parsed(connection.receive(enough));
+}
+
+// The request line and headers as a browser on this build's site sends them,
+// without the blank line that ends them.
+std::string requestHead(int port, const std::string& method, const std::string& path) {
+    return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nConnection: close\r\n";
+}
+
 Response get(int port, const std::string& path, const std::string& extraHeaders = "",
              std::size_t enough = std::string::npos) {
-    return roundTrip(
-        port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n", enough);
+    return roundTrip(port, requestHead(port, "GET", path) + extraHeaders + "\r\n", enough);
 }
 
 // A form's fields, sent as a browser sends them.
 Response post(int port, const std::string& path, const std::string& fields) {
-    return roundTrip(port, "POST " + path +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                              std::to_string(fields.size()) + "\r\n\r\n" + fields);
+    return roundTrip(port, requestHead(port, "POST", path) +
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                               std::to_string(fields.size()) + "\r\n\r\n" + fields);
 }
 
 void writeFile(const fs::path& path, const std::string& content) {
@@ -259,6 +301,208 @@ TEST_F(DemoServerTest, LogsEachRequest) {
         mark, [](const std::string& line) { return line == "GET /hzp/missing.htm 404"; }, 5s));
 }
 
+// What a client can hold a worker of the server with: a request that never
+// ends its headers, an endless answer. Fifteen is more than the library's
+// own pool has workers on a machine of sixteen cores.
+struct HeldConnection {
+    const char* name;
+    std::string (*request)(int port);
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldConnection& value) { return out << value.name; }
+
+class HeldConnectionTest : public DemoServerTest, public testing::WithParamInterface<HeldConnection> {};
+
+TEST_P(HeldConnectionTest, FifteenOfThemHoldUpNoOtherRequest) {
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < 15; ++i) {
+        held.push_back(std::make_unique<Connection>(port_));
+        ASSERT_TRUE(held.back()->send(GetParam().request(port_)));
+    }
+    std::this_thread::sleep_for(300ms);  // for each to reach a worker
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(get(port_, "/hzp/page.htm").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, HeldConnectionTest,
+    testing::Values(HeldConnection{"HeadersNeverEnded", [](int port) { return requestHead(port, "GET", "/"); }},
+                    HeldConnection{"EndlessAnswers",
+                                   [](int port) { return requestHead(port, "GET", "/fault/endless") + "\r\n"; }}),
+    [](const testing::TestParamInfo<HeldConnection>& info) { return info.param.name; });
+
+// A request that comes slowly: nothing at all, a header line every 2 s (a
+// longer wait than one read may take), or a line every 300 ms (in all longer
+// than a whole request may take).
+struct SlowRequest {
+    const char* name;
+    std::string start;
+    std::chrono::milliseconds pace;
+    std::chrono::milliseconds cutOffWithin;
+};
+
+std::ostream& operator<<(std::ostream& out, const SlowRequest& value) { return out << value.name; }
+
+class SlowRequestTest : public DemoServerTest, public testing::WithParamInterface<SlowRequest> {};
+
+TEST_P(SlowRequestTest, IsCutOff) {
+    const auto start = std::chrono::steady_clock::now();
+    Connection connection(port_);
+    ASSERT_TRUE(connection.send(GetParam().start));
+    bool cutOff = false;
+    for (int line = 0; !cutOff && std::chrono::steady_clock::now() - start < 8s; ++line) {
+        cutOff = connection.serverSpokeWithin(GetParam().pace);
+        if (!cutOff) connection.send("X-Line-" + std::to_string(line) + ": slow\r\n");
+    }
+    ASSERT_TRUE(cutOff) << "held for 8 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, GetParam().cutOffWithin);
+    EXPECT_NE(parsed(connection.receive()).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, SlowRequestTest,
+                         testing::Values(SlowRequest{"Silent", "", 10s, 4s},
+                                         SlowRequest{"LineEveryTwoSeconds", "GET / HTTP/1.1\r\n", 2s, 2500ms},
+                                         SlowRequest{"LineEvery300Milliseconds", "GET / HTTP/1.1\r\n", 300ms, 5500ms}),
+                         [](const testing::TestParamInfo<SlowRequest>& info) { return info.param.name; });
+
+// A request larger than the server takes: it answers before it has read the
+// rest, so the client is told instead of being read to its end.
+constexpr std::size_t kLargestBody = 1024 * 1024;
+
+struct LargeRequest {
+    const char* name;
+    std::string headers;             // after the usual ones
+    std::string (*piece)();          // sent over and over after the headers
+    std::size_t bytes;               // at most, unless the server answers first
+    std::string end;                 // sent when all the bytes have gone
+    int status;
+};
+
+std::ostream& operator<<(std::ostream& out, const LargeRequest& value) { return out << value.name; }
+
+class LargeRequestTest : public DemoServerTest, public testing::WithParamInterface<LargeRequest> {};
+
+TEST_P(LargeRequestTest, IsAnsweredWithoutBeingReadToItsEnd) {
+    const LargeRequest& request = GetParam();
+    Connection connection(port_);
+    ASSERT_TRUE(connection.send(requestHead(port_, "POST", "/hzp/page.htm") + request.headers));
+    const std::string piece = request.piece();
+    std::size_t sent = 0;
+    while (sent < request.bytes && !connection.serverSpokeWithin(0ms)) {
+        const std::string next = piece.substr(0, request.bytes - sent);
+        if (!connection.send(next)) break;
+        sent += next.size();
+    }
+    if (sent == request.bytes) connection.send(request.end);
+    EXPECT_EQ(parsed(connection.receive()).status, request.status) << sent << " bytes sent";
+}
+
+std::string formPiece() { return std::string(64 * 1024, 'a'); }
+std::string chunkPiece() { return "10000\r\n" + std::string(0x10000, 'a') + "\r\n"; }
+std::string headerPiece() { return "X-Filler: " + std::string(1000, 'a') + "\r\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LargeRequestTest,
+    testing::Values(LargeRequest{"BodyAtTheLimit", "Content-Length: " + std::to_string(kLargestBody) + "\r\n\r\n",
+                                 formPiece, kLargestBody, "", 200},
+                    LargeRequest{"BodyAByteOverTheLimit",
+                                 "Content-Length: " + std::to_string(kLargestBody + 1) + "\r\n\r\n", formPiece,
+                                 kLargestBody + 1, "", 413},
+                    LargeRequest{"HalfAGibibyte", "Content-Length: 536870912\r\n\r\n", formPiece, 8 << 20, "", 413},
+                    LargeRequest{"BodyOfNoLength", "Transfer-Encoding: chunked\r\n\r\n", chunkPiece, 8 << 20,
+                                 "0\r\n\r\n", 411},
+                    LargeRequest{"EightMebibytesOfHeaders", "", headerPiece, 8 << 20, "Content-Length: 0\r\n\r\n",
+                                 400}),
+    [](const testing::TestParamInfo<LargeRequest>& info) { return info.param.name; });
+
+// Only the names this site goes by are answered, so that a page of another
+// site cannot reach the server through a name of its own that it points at
+// 127.0.0.1 (DNS rebinding). PORT stands for the server's port.
+struct HostCase {
+    const char* name;
+    std::optional<std::string> host;
+    int status;
+};
+
+std::ostream& operator<<(std::ostream& out, const HostCase& value) { return out << value.name; }
+
+class HostTest : public DemoServerTest, public testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostTest, DecidesWhetherTheRequestIsAnswered) {
+    std::string request = "GET /hzp/page.htm HTTP/1.1\r\nConnection: close\r\n";
+    if (std::optional<std::string> host = GetParam().host) {
+        for (std::size_t at; (at = host->find("PORT")) != std::string::npos;)
+            host->replace(at, 4, std::to_string(port_));
+        request += "Host: " + *host + "\r\n";
+    }
+    const Response response = roundTrip(port_, request + "\r\n");
+    EXPECT_EQ(response.status, GetParam().status);
+    EXPECT_EQ(response.body.find("页面</title>") != std::string::npos, GetParam().status == 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostTest,
+    testing::Values(HostCase{"LoopbackAddress", "127.0.0.1:PORT", 200}, HostCase{"LocalhostName", "localhost:PORT", 200},
+                    HostCase{"NameInCapitals", "LocalHost:PORT", 200},
+                    HostCase{"SiteAddressHost", QELVORA_SITE_HOST ":PORT", 200},
+                    HostCase{"OtherName", "rebound.example:PORT", 421},
+                    HostCase{"OtherNameWithoutPort", "rebound.example", 421},
+                    HostCase{"LoopbackWithoutPort", "127.0.0.1", 421}, HostCase{"OtherPort", "127.0.0.1:1", 421},
+                    HostCase{"NameAfterThePort", "127.0.0.1:PORT.rebound.example", 421},
+                    HostCase{"TwoHosts", "127.0.0.1:PORT\r\nHost: rebound.example:PORT", 421},
+                    HostCase{"NoHost", std::nullopt, 421}),
+    [](const testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+// A request path goes to the log with its control characters written out, so
+// that it can neither add lines of its own nor send a terminal escapes.
+struct LoggedPath {
+    const char* requested;
+    const char* logged;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoggedPath& value) { return out << value.requested; }
+
+class LoggedPathTest : public DemoServerTest, public testing::WithParamInterface<LoggedPath> {};
+
+TEST_P(LoggedPathTest, ComesWithItsControlCharactersEscaped) {
+    const std::size_t mark = server_->lineCount();
+    get(port_, GetParam().requested);
+    EXPECT_TRUE(server_->waitForLine(
+        mark, [](const std::string& line) { return line == GetParam().logged; }, 5s));
+    EXPECT_FALSE(server_->waitForLine(
+        mark,
+        [](const std::string& line) {
+            return line == "GET /forged 200" ||
+                   std::any_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+        },
+        0ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LoggedPathTest,
+                         testing::Values(LoggedPath{"/a%0aGET%20/forged%20200", "GET /a\\x0aGET /forged 200 404"},
+                                         LoggedPath{"/b%1b%5b2J%1b%5dtitle%07", "GET /b\\x1b[2J\\x1b]title\\x07 404"},
+                                         LoggedPath{"/c%0d%7f%09", "GET /c\\x0d\\x7f\\x09 404"},
+                                         LoggedPath{"/d%c2%9b31m", "GET /d\\xc2\\x9b31m 404"},
+                                         LoggedPath{"/e%5cx0a", "GET /e\\x5cx0a 404"},
+                                         LoggedPath{"/hzp/%E5%93%81%E7%89%8C", "GET /hzp/品牌 404"}));
+
+TEST_F(DemoServerTest, EndlessFaultEndsItsPageAtTheFaultTimeLimit) {
+    std::unique_ptr<ChildProcess> server =
+        start({"--port", "0", "--root", (scratch_ / "site").string(), "--fault-time-limit", "1500"});
+    const int port = portOf(*server);
+    ASSERT_GT(port, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const Response response = get(port, "/fault/endless");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1500ms);
+    EXPECT_LT(took, 4s);
+    ASSERT_EQ(response.status, 200);
+    const std::string end = "</body></html>\n\r\n0\r\n\r\n";
+    ASSERT_GE(response.body.size(), end.size());
+    EXPECT_EQ(response.body.substr(response.body.size() - end.size()), end) << "the page did not end whole";
+}
+
 // A program hosting the WebBrowser control renders in IE7's document mode unless the site asks for the
 // engine's newest, by header and by the first element of each page's head.
 const std::string kNewestDocumentMode = R"(<meta http-equiv="X-UA-Compatible" content="IE=edge">)";
@@ -351,6 +595,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, BadCommandLineTest,
                                          BadCommandLine{"PortTooLarge", {"--port", "65536", "--root", "ROOT"}},
                                          BadCommandLine{"PortNoNumber", {"--port", "http", "--root", "ROOT"}},
                                          BadCommandLine{"RootMissing", {"--port", "0", "--root", "ROOT/nothing-here"}},
+                                         BadCommandLine{"FaultTimeLimitZero",
+                                                        {"--port", "0", "--root", "ROOT", "--fault-time-limit", "0"}},
+                                         BadCommandLine{"FaultTimeLimitNoNumber",
+                                                        {"--port", "0", "--root", "ROOT", "--fault-time-limit", "1s"}},
                                          BadCommandLine{"UnknownOption",
                                                         {"--port", "0", "--root", "ROOT", "--listen", "0.0.0.0"}}),
                          [](const testing::TestParamInfo<BadCommandLine>& info) { return info.param.name; });
