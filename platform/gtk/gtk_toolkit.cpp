@@ -711,7 +711,12 @@ void GtkToolkit::errorBoxImpl(const std::string& caption, const std::string& tex
 void GtkToolkit::exitProcessImpl(int exitCode) {
     std::fflush(nullptr);
     // No clean-up of GTK or WebKit: their helper processes end when the
-    // connection to this process closes.
+    // connection to this process closes, all but a web process caught in an
+    // endless script, which no longer looks at its connection. A fatal error
+    // comes here with the windows still open.
+    for (const auto& [id, window] : windows_) {
+        if (window->webView != nullptr) releaseWebView(window->webView);
+    }
     ::_exit(exitCode);
 }
 

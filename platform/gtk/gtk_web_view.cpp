@@ -3,11 +3,14 @@
 #include "platform/browser_keys.h"
 #include "platform/gtk/gtk_find_bar.h"
 #include "platform/gtk/gtk_page_requests.h"
+#include "platform/gtk/gtk_site_data.h"
 #include "platform/gtk/gtk_web_process.h"
 #include "platform/page_zoom.h"
 #include "platform/web_view.h"
 
 #include <webkit2/webkit2.h>
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <utility>
@@ -43,9 +46,17 @@ void chooseEngineSettings(WebKitWebContext* context, WebKitSettings* settings) {
 // still at the same speed. A user's own setting of the variable wins.
 void chooseRenderer() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
 
+// The engine writes a download under the program's own umask, which keeps
+// its files to the user; what the user saves gets the mode of the user's own.
+void onDownloadFinished(WebKitDownload* download, gpointer) {
+    if (const gchar* destination = webkit_download_get_destination(download))
+        ::chmod(destination, userFileMode());
+}
+
 // Every download, from whichever view, asks the user where it goes.
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDownloadDestination), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
 }
 
 // One context for the program, keeping its data under the user's data and
@@ -53,19 +64,18 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 WebKitWebContext* programWebContext() {
     static WebKitWebContext* const context = [] {
         chooseRenderer();
-        gchar* dataFolder = g_build_filename(g_get_user_data_dir(), "qelvora", nullptr);
-        gchar* cacheFolder = g_build_filename(g_get_user_cache_dir(), "qelvora", nullptr);
+        removeEndedSandboxFolders();
+        const SiteDataFolders folders = prepareSiteDataFolders();
+        gchar* cookieFile = g_build_filename(folders.data.c_str(), "cookies.sqlite", nullptr);
+        setAsideUnreadableDatabase(cookieFile);
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-            "base-data-directory", dataFolder, "base-cache-directory", cacheFolder, nullptr);
+            "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr);
         WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(data);
         g_object_unref(data);
         confineWebProcesses(created);
-        gchar* cookieFile = g_build_filename(dataFolder, "cookies.sqlite", nullptr);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(created), cookieFile,
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         g_free(cookieFile);
-        g_free(cacheFolder);
-        g_free(dataFolder);
         g_signal_connect(created, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
         return created;
     }();

@@ -2,6 +2,8 @@
 // text on stderr when there is no display; either way the process then ends
 // with exit code -1, which the system reports as 255. The probe starts like
 // the program and then stops at once with the message it is given.
+#include "namespaces.h"
+#include "process_tree.h"
 #include "qelvora_test.h"
 #include "support/fatal_messages.h"
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace qelvora::e2e {
 namespace {
@@ -80,6 +83,13 @@ testing::AssertionResult showsIconAndText(const Screenshot& shot, const Rect& cl
     return testing::AssertionSuccess();
 }
 
+struct ProbeStart {
+    // As the program's (ProgramStart).
+    std::vector<std::string> launcher{};
+    // A page of the site that the program's main window shows before the error.
+    std::optional<std::string> page{};
+};
+
 // The probe on the virtual screen, and its box once it shows.
 class FatalErrorBox : public testing::Test {
 protected:
@@ -90,18 +100,27 @@ protected:
         probe_.reset();
     }
 
-    // Starts the probe and waits until the window manager shows its window.
-    void showBox(const std::string& message) {
-        probe_ = std::make_unique<ChildProcess>(Command{{QELVORA_FATAL_PROBE_PATH, message},
+    // Starts the probe and waits until the window manager shows its box: its
+    // only window, or the one beside the main window.
+    void showBox(const std::string& message, const ProbeStart& start = {}) {
+        std::vector<std::string> argv = start.launcher;
+        argv.push_back(QELVORA_FATAL_PROBE_PATH);
+        if (start.page) argv.insert(argv.end(), {"--showing", *start.page});
+        argv.push_back(message);
+        const std::filesystem::path profile = desktop().scratch() / ("probe-" + std::to_string(++probeStarts_));
+        probe_ = std::make_unique<ChildProcess>(Command{argv,
                                                         {{"DISPLAY", desktop().displayName()},
                                                          {"WAYLAND_DISPLAY", std::nullopt},
-                                                         {"NO_AT_BRIDGE", "1"}},
+                                                         {"NO_AT_BRIDGE", "1"},
+                                                         {"XDG_CACHE_HOME", (profile / "cache").string()},
+                                                         {"XDG_DATA_HOME", (profile / "data").string()}},
                                                         false,
                                                         false});
+        const auto isBox = [&](Window window) { return !start.page || x().name(window) == "错误"; };
         const bool shown = waitUntil(
             [&] {
                 for (Window window : x().clientList()) {
-                    if (x().pid(window) == probe_->pid()) box_ = window;
+                    if (x().pid(window) == probe_->pid() && isBox(window)) box_ = window;
                 }
                 return box_ != None || !probe_->running();
             },
@@ -117,6 +136,9 @@ protected:
 
     std::unique_ptr<ChildProcess> probe_;
     Window box_ = None;
+
+private:
+    static inline int probeStarts_ = 0;
 };
 
 class FatalErrorBoxTest : public FatalErrorBox, public testing::WithParamInterface<Message> {};
@@ -188,6 +210,64 @@ INSTANTIATE_TEST_SUITE_P(Ways, FatalErrorAnswerTest,
                                          WayToAnswer{"Escape", Answer::Escape},
                                          WayToAnswer{"CloseRequest", Answer::CloseRequest}),
                          [](const testing::TestParamInfo<WayToAnswer>& info) { return info.param.name; });
+
+// A fatal error that comes while the web view is open ends the engine's
+// processes with the program, though it skips the clean-up of an orderly end:
+// in bubblewrap's sandbox and unconfined, where no sandbox ends them, and
+// with a page caught in an endless script, whose web process no longer
+// looks at its connection to the program.
+struct EngineAtTheError {
+    const char* name;
+    std::vector<std::string> launcher;
+    std::string page;  // a page of the demo site, with its style sheet
+};
+
+std::ostream& operator<<(std::ostream& out, const EngineAtTheError& engine) { return out << engine.name; }
+
+class FatalErrorEngineTest : public FatalErrorBox, public testing::WithParamInterface<EngineAtTheError> {};
+
+TEST_P(FatalErrorEngineTest, LeavesNoEngineProcessBehind) {
+    const std::size_t serverLines = desktop().server().lineCount();
+    ASSERT_NO_FATAL_FAILURE(showBox(kShortMessage.text, {GetParam().launcher, GetParam().page}));
+    ASSERT_TRUE(desktop().server().waitForLine(
+        serverLines, [](const std::string& line) { return line == "GET /hzp/site.css 200"; }, kLoadTimeout))
+        << "the page did not load";
+    std::this_thread::sleep_for(500ms);  // a page's script is looping by now
+    const auto runsBelowProbe = [&](const std::string& name) {
+        const std::vector<pid_t> below = descendants(probe_->pid());
+        return std::any_of(below.begin(), below.end(),
+                           [&](pid_t pid) { return programName(pid) == name && runs(pid); });
+    };
+    ASSERT_TRUE(runsBelowProbe("WebKitWebProcess") && runsBelowProbe("WebKitNetworkProcess"));
+    const std::vector<pid_t> helpers = descendants(probe_->pid());
+
+    ASSERT_TRUE(becomesActive());
+    x().pressKeys({XK_Return});
+    // Watched before the probe is reaped: reaping it stops its whole process
+    // group, which would end the engine's processes for it.
+    ASSERT_TRUE(waitUntil([&] { return !runs(probe_->pid()); }, kUiTimeout)) << "the probe did not end";
+    const auto stillRunning = [&] {
+        std::vector<std::string> running;
+        for (pid_t pid : helpers) {
+            if (runs(pid)) running.push_back(programName(pid) + " " + std::to_string(pid));
+        }
+        return running;
+    };
+    EXPECT_TRUE(waitUntil([&] { return stillRunning().empty(); }, 2s))
+        << "still running: " << testing::PrintToString(stillRunning());
+    const std::optional<ExitStatus> status = probe_->waitForExit(kUiTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, kFatalExitStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FatalErrorEngineTest,
+                         testing::Values(EngineAtTheError{"Sandboxed", {}, "/hzp/baidu.htm"},
+                                         EngineAtTheError{"Unconfined", launcherRefusingNewNamespaces(),
+                                                          "/hzp/baidu.htm"},
+                                         EngineAtTheError{"SandboxedHungPage", {}, "/test/script-loop.htm"},
+                                         EngineAtTheError{"UnconfinedHungPage", launcherRefusingNewNamespaces(),
+                                                          "/test/script-loop.htm"}),
+                         [](const testing::TestParamInfo<EngineAtTheError>& info) { return info.param.name; });
 
 // With no display to show a box on, the text goes to stderr followed by a
 // line that names the cause, and the process ends at once. The real program

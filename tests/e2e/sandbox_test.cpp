@@ -1,31 +1,15 @@
 // The web process in bubblewrap's sandbox where this machine allows the new
 // namespaces it needs, and the pages shown unconfined where it does not.
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "namespaces.h"
 #include "process_tree.h"
 #include "qelvora_test.h"
 
 namespace qelvora::e2e {
 namespace {
-
-// What bubblewrap asks the kernel for, asked by a child of the test.
-bool machineAllowsNewNamespaces() {
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        _exit(unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS) == 0
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Mount {
     std::string point;
@@ -97,12 +81,7 @@ TEST_F(SandboxTest, WebProcessMayWriteOnlyIntoTheCacheAndDataFolders) {
 TEST_F(SandboxTest, PagesShowUnconfinedWhereNewNamespacesAreRefused) {
     ProgramStart start;
     start.errorFile = desktop().scratch() / "namespaces-refused.txt";
-    // A user namespace of its own, in which no further one may be made, as
-    // on a machine that disables them; the shell then becomes the program.
-    if (machineAllowsNewNamespaces()) {
-        start.launcher = {"unshare", "--user", "--map-root-user", "sh", "-c",
-                          "echo 0 > /proc/sys/user/max_user_namespaces && exec \"$0\" \"$@\""};
-    }
+    start.launcher = launcherRefusingNewNamespaces();
     startProgram(start);
     EXPECT_FALSE(hasBubblewrap(program().pid()));
     EXPECT_TRUE(captionBecomes(captionFor(pageTitle(kStartPage))));
