@@ -25,9 +25,6 @@ namespace {
 
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 
-// Set once, before the program's own umask replaces it.
-mode_t usersUmask = 022;
-
 std::string ownFolder(const gchar* base) {
     gchar* folder = g_build_filename(base, "qelvora", nullptr);
     std::string path = folder;
@@ -107,14 +104,11 @@ bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 }  // namespace
 
 SiteDataFolders prepareSiteDataFolders() {
-    usersUmask = ::umask(S_IRWXG | S_IRWXO);
     SiteDataFolders folders{ownFolder(g_get_user_data_dir()), ownFolder(g_get_user_cache_dir())};
     keepToUser(folders.data);
     keepToUser(folders.cache);
     return folders;
 }
-
-mode_t userFileMode() { return 0666 & ~usersUmask; }
 
 void setAsideUnreadableDatabase(const std::string& path) {
     if (!isUnreadableDatabase(path)) return;

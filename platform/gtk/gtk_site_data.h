@@ -15,13 +15,10 @@ struct SiteDataFolders {
 };
 
 // Before the engine's first process: makes both folders, or narrows them
-// where they were open to others, and from then on gives every file the
-// program and its engine make to the user alone.
+// and what they hold where they were open to others, so that no other user
+// reaches what the engine keeps in them. The files the user asks for, such
+// as downloads, keep the mode of the user's own umask.
 SiteDataFolders prepareSiteDataFolders();
-
-// The mode that a file the user asked for, such as a download, gets under
-// the user's own umask.
-mode_t userFileMode();
 
 // Renames a cookie database that is no SQLite database, with its journals,
 // to `<name>.corrupt-YYYYMMDD-HHMMSS`, and says so in one line on standard

@@ -10,7 +10,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <sys/stat.h>
 
 #include <optional>
 #include <utility>
@@ -46,17 +45,9 @@ void chooseEngineSettings(WebKitWebContext* context, WebKitSettings* settings) {
 // still at the same speed. A user's own setting of the variable wins.
 void chooseRenderer() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
 
-// The engine writes a download under the program's own umask, which keeps
-// its files to the user; what the user saves gets the mode of the user's own.
-void onDownloadFinished(WebKitDownload* download, gpointer) {
-    if (const gchar* destination = webkit_download_get_destination(download))
-        ::chmod(destination, userFileMode());
-}
-
 // Every download, from whichever view, asks the user where it goes.
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDownloadDestination), nullptr);
-    g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
 }
 
 // One context for the program, keeping its data under the user's data and

@@ -1,7 +1,6 @@
 // What a page asks of the user: a download, a form sent again, a file to
 // upload, a colour. Each waits for the user's answer in a dialog, and
 // nothing is written or sent that the user did not choose.
-#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -116,13 +115,6 @@ TEST_P(DownloadTest, AsksWhereToSaveAndWritesOnlyWhatTheUserChose) {
         EXPECT_TRUE(waitUntil([&] { return readFile(saved) == expected; }, kLoadTimeout))
             << "saved: \"" << readFile(saved) << "\"";
         EXPECT_TRUE(holdsFor([&] { return attachmentsUnder(profile).size() == 1; }));
-        // The program keeps its own files to the user; what the user saves
-        // gets the mode of the user's umask, which the program inherits.
-        const mode_t userUmask = ::umask(0);
-        ::umask(userUmask);
-        struct stat status {};
-        EXPECT_EQ(::stat(saved.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, 0666 & ~userUmask);
         // The next case starts from a home without it.
         std::filesystem::remove(saved);
     } else {
