@@ -250,11 +250,7 @@ void QelvoraTest::TearDownTestSuite() { stopProgram(); }
 void QelvoraTest::SetUp() {
     if (desktopLayout().tallTitleBar && windowManager().key != "openbox")
         GTEST_SKIP() << "a taller title bar is given to openbox only; " << windowManager().key << " has its own";
-    if (desktop().layout() != desktopLayout()) {
-        stopProgram();
-        desktop().changeLayout(desktopLayout());
-    }
-    if (!server().running()) desktop().startServer();
+    prepareDesktop();
     const bool clean = program_ && program_->running() && programWindows().size() == 1 && x().popupMenus().empty() &&
                        !x().keyboardGrabbed();
     if (!clean) startProgram();
@@ -275,6 +271,14 @@ std::vector<AccessibleNode> accessibleNodes(pid_t program, const std::string& wi
         nodes.push_back(AccessibleNode{fields[1], fields[2], fields[3], fields[4] == "focused"});
     }
     return nodes;
+}
+
+void QelvoraTest::prepareDesktop() {
+    if (desktop().layout() != desktopLayout()) {
+        stopProgram();
+        desktop().changeLayout(desktopLayout());
+    }
+    if (!server().running()) desktop().startServer();
 }
 
 void saveScreenshotOfFailure() {

@@ -177,6 +177,8 @@ protected:
     void TearDown() override;
     // The desktop the test needs.
     virtual DesktopLayout desktopLayout() const { return {}; }
+    // Gives the test that desktop and a running server, for a test that starts the program itself.
+    void prepareDesktop();
 
     static XConnection& x() { return desktop().x(); }
     static ChildProcess& server() { return desktop().server(); }
