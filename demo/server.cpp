@@ -12,8 +12,10 @@
 // connection, /fault/endless sends a page that never ends. A form posted to a
 // page is answered with that page, as a form's result. A file asked for with
 // ?attachment comes as an attachment, to be downloaded; with ?sign-in the
-// answer is 401, asking for a password it never takes. SIGTERM or SIGINT
-// stops it with exit code 0.
+// answer is 401, asking for a password it never takes. A request that asks
+// past every cache (Cache-Control or Pragma: no-cache, as a browser's reload
+// without its cache sends) has " no-cache" at the end of its line. SIGTERM
+// or SIGINT stops it with exit code 0.
 
 #include <httplib.h>
 #include <pthread.h>
@@ -96,6 +98,11 @@ void logLine(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+bool asksPastCaches(const httplib::Request& request) {
+    return request.get_header_value("Cache-Control").find("no-cache") != std::string::npos ||
+           request.get_header_value("Pragma") == "no-cache";
 }
 
 std::string contentTypeOf(const fs::path& file) {
@@ -230,7 +237,8 @@ int main(int argc, char** argv) {
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        logLine(request.method + " " + request.path + " " + std::to_string(response.status));
+        logLine(request.method + " " + request.path + " " + std::to_string(response.status) +
+                (asksPastCaches(request) ? " no-cache" : ""));
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {

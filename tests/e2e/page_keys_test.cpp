@@ -7,6 +7,8 @@
 
 #include "qelvora_test.h"
 
+#include <X11/XF86keysym.h>
+
 namespace qelvora::e2e {
 namespace {
 
@@ -132,10 +134,50 @@ TEST_P(HistoryTest, GoesBackAndForward) {
 const HistoryMoves kHistoryMoves[] = {
     {"AltArrows", {{XK_Alt_L, XK_Left}}, {{XK_Alt_L, XK_Right}}},
     {"MouseButtons", {{}, kBackButton}, {{}, kForwardButton}},
+    {"BackAndForwardKeys", {{XF86XK_Back}}, {{XF86XK_Forward}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, HistoryTest, testing::ValuesIn(kHistoryMoves),
                          [](const testing::TestParamInfo<HistoryMoves>& info) { return info.param.name; });
+
+// --- Reload
+
+struct ReloadKeys {
+    const char* name;
+    std::vector<KeySym> keys;
+    bool pastTheCache;  // the engine asks past every cache, and the server's log line says "no-cache"
+};
+
+std::ostream& operator<<(std::ostream& out, const ReloadKeys& keys) { return out << keys.name; }
+
+class ReloadTest : public PageKeysTest, public testing::WithParamInterface<ReloadKeys> {};
+
+TEST_P(ReloadTest, AsksTheServerForThePageAgain) {
+    // The page may be in view already: its caption alone would not tell that the menu's load is over.
+    const std::size_t chosen = server().lineCount();
+    ASSERT_TRUE(choose(menu::kBaiduRanking));
+    ASSERT_TRUE(serverSent(chosen, "/hzp/baidu.htm"));
+    ASSERT_TRUE(captionBecomes(captionFor(pageTitle("/hzp/baidu.htm"))));
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    const std::size_t mark = server().lineCount();
+    x().pressKeys(GetParam().keys);
+    const std::string expected = std::string("GET /hzp/baidu.htm 200") + (GetParam().pastTheCache ? " no-cache" : "");
+    const std::optional<std::string> line = server().waitForLine(
+        mark, [](const std::string& text) { return text.rfind("GET /hzp/baidu.htm ", 0) == 0; }, kLoadTimeout);
+    ASSERT_TRUE(line) << "the page was not asked for again";
+    EXPECT_EQ(*line, expected);
+}
+
+const ReloadKeys kReloadKeys[] = {
+    {"F5", {XK_F5}, false},
+    {"CtrlR", {XK_Control_L, XK_r}, false},
+    {"CtrlF5", {XK_Control_L, XK_F5}, true},
+    {"ShiftF5", {XK_Shift_L, XK_F5}, true},
+    {"CtrlShiftR", {XK_Control_L, XK_Shift_L, XK_r}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReloadTest, testing::ValuesIn(kReloadKeys),
+                         [](const testing::TestParamInfo<ReloadKeys>& info) { return info.param.name; });
 
 // --- Zoom
 
