@@ -13,8 +13,10 @@
 // --fault-time-limit MS (a minute unless given). A form posted to a
 // page is answered with that page, as a form's result. A file asked for with
 // ?attachment comes as an attachment, to be downloaded; with ?sign-in the
-// answer is 401, asking for a password it never takes. SIGTERM or SIGINT
-// stops it with exit code 0.
+// answer is 401, asking for a password it never takes. A request that asks
+// past every cache (Cache-Control or Pragma: no-cache, as a browser's reload
+// without its cache sends) has " no-cache" at the end of its line. SIGTERM
+// or SIGINT stops it with exit code 0.
 //
 // It answers only requests for 127.0.0.1, localhost or the site address's
 // host at its own port (421 otherwise), with a body of announced length (411
@@ -173,6 +175,11 @@ std::string loggable(std::string_view text) {
         }
     }
     return shown;
+}
+
+bool asksPastCaches(const httplib::Request& request) {
+    return request.get_header_value("Cache-Control").find("no-cache") != std::string::npos ||
+           request.get_header_value("Pragma") == "no-cache";
 }
 
 std::string contentTypeOf(const fs::path& file) {
@@ -436,7 +443,8 @@ int main(int argc, char** argv) {
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        logLine(loggable(request.method) + " " + loggable(request.path) + " " + std::to_string(response.status));
+        logLine(loggable(request.method) + " " + loggable(request.path) + " " + std::to_string(response.status) +
+                (asksPastCaches(request) ? " no-cache" : ""));
     });
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {

@@ -15,6 +15,8 @@ enum class BrowserKey {
     Plus, Equal, Minus,
     F5, Left, Right, Return, Escape,
     KeypadLeft, KeypadRight, KeypadPlus, KeypadMinus, Keypad0, KeypadEnter,
+    // The keyboard's own Back and Forward keys, which some keyboards have above their function keys.
+    BrowserBack, BrowserForward,
 };
 
 // The modifiers held with a key; a key counts only with exactly those of its rule.
@@ -32,6 +34,8 @@ struct KeyModifiers {
 enum class BrowserCommand {
     None,
     Reload,
+    // A reload that asks the site for every part of the page again, past the engine's cache.
+    ReloadBypassingCache,
     Back,
     Forward,
     OpenFind,

@@ -7,7 +7,7 @@ namespace qelvora::gtk {
 namespace {
 
 constexpr const char* kPartsKey = "qelvora-find-bar";
-constexpr const char* kNoMatchText = "no match";
+constexpr const char* kNoMatchText = "无匹配项";
 
 // The bar in the theme's own colours, so that it reads under a dark theme
 // too; the notice keeps one tint with its own text colour on any theme.
@@ -16,6 +16,22 @@ constexpr const char* kFindBarCss =
     " border-radius: 4px 4px 0 0; padding: 4px; }"
     ".qelvora-find-bar .qelvora-no-match { background-color: rgb(250, 218, 218); color: rgb(120, 0, 0);"
     " border-radius: 3px; padding: 2px 6px; margin-left: 6px; }";
+
+// While the bar has the focus, the current match is the page's selection
+// drawn as an inactive one, a faint shade that vanishes on a dark page and
+// under a dark theme alike. While the bar is open it gets the colour
+// browsers mark a match with, dark text on orange, whatever the theme; a
+// page's own rules for its selection still win over this sheet. The engine
+// would turn an opaque colour into a translucent one that looks like it
+// over white only, so the colour is translucent already.
+constexpr const char* kCurrentMatchCss =
+    "::selection { background-color: rgba(255, 165, 0, 0.95); color: rgb(0, 0, 0); }";
+
+WebKitUserStyleSheet* currentMatchSheet() {
+    static WebKitUserStyleSheet* const sheet = webkit_user_style_sheet_new(
+        kCurrentMatchCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    return sheet;
+}
 
 struct FindBarParts {
     WebKitWebView* view;
@@ -76,6 +92,9 @@ GtkWidget* createFindBar(WebKitWebView* view) {
 
 void openFindBar(GtkWidget* bar) {
     FindBarParts& parts = partsOf(bar);
+    if (!gtk_widget_get_visible(bar))
+        webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(parts.view),
+                                                    currentMatchSheet());
     gtk_widget_show(bar);
     gtk_widget_grab_focus(parts.entry);  // which selects the entry's text
     if (hasText(parts)) search(parts);
@@ -84,6 +103,8 @@ void openFindBar(GtkWidget* bar) {
 void closeFindBar(GtkWidget* bar) {
     FindBarParts& parts = partsOf(bar);
     webkit_find_controller_search_finish(webkit_web_view_get_find_controller(parts.view));
+    webkit_user_content_manager_remove_style_sheet(webkit_web_view_get_user_content_manager(parts.view),
+                                                   currentMatchSheet());
     gtk_widget_hide(parts.notice);
     gtk_widget_hide(bar);
     gtk_widget_grab_focus(GTK_WIDGET(parts.view));

@@ -91,6 +91,29 @@ std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) 
     return css;
 }
 
+// The mnemonic letter's line, with a row of pixels between it and the
+// letter's foot: Pango's underline touches the foot, where at 1:1 it reads
+// as part of the letter, F as E and T as 工, and its low underline lies only
+// half a pixel lower.
+gboolean drawMnemonicLine(GtkWidget* widget, cairo_t* cr, gpointer letterIndex) {
+    GtkLabel* label = GTK_LABEL(widget);
+    PangoLayout* layout = gtk_label_get_layout(label);
+    PangoRectangle letter;
+    pango_layout_index_to_pos(layout, GPOINTER_TO_INT(letterIndex), &letter);
+    int layoutX = 0, layoutY = 0;
+    gtk_label_get_layout_offsets(label, &layoutX, &layoutY);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    const int foot = layoutY - allocation.y + PANGO_PIXELS(pango_layout_get_baseline(layout));
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    GdkRGBA colour;
+    gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
+    gdk_cairo_set_source_rgba(cr, &colour);
+    cairo_rectangle(cr, layoutX - allocation.x + PANGO_PIXELS(letter.x), foot + 1, PANGO_PIXELS(letter.width), 1);
+    cairo_fill(cr);
+    return FALSE;
+}
+
 // GTK underlines mnemonics only while Alt is held; the menu shows its
 // letters underlined at all times, as the desktop it was made for does.
 // GTK also matches a mnemonic by the key's place in each layout, so Alt+H
@@ -98,16 +121,9 @@ std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) 
 GtkWidget* newMenuItem(std::string_view text) {
     const MnemonicText mnemonic = mnemonicLabel(text);
     GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic.label.c_str());
-    if (!mnemonic.letter) return item;
-    GtkLabel* label = GTK_LABEL(gtk_bin_get_child(GTK_BIN(item)));
-    const char* shown = gtk_label_get_text(label);
-    PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-    underline->start_index = static_cast<guint>(*mnemonic.letter);
-    underline->end_index = static_cast<guint>(g_utf8_next_char(shown + *mnemonic.letter) - shown);
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, underline);
-    gtk_label_set_attributes(label, attributes);
-    pango_attr_list_unref(attributes);
+    if (mnemonic.letter)
+        g_signal_connect_after(gtk_bin_get_child(GTK_BIN(item)), "draw", G_CALLBACK(drawMnemonicLine),
+                               GINT_TO_POINTER(static_cast<int>(*mnemonic.letter)));
     return item;
 }
 

@@ -217,6 +217,8 @@ std::optional<BrowserKey> browserKey(guint keyval) {
         case GDK_KEY_KP_Subtract: return BrowserKey::KeypadMinus;
         case GDK_KEY_KP_0: return BrowserKey::Keypad0;
         case GDK_KEY_KP_Enter: return BrowserKey::KeypadEnter;
+        case GDK_KEY_Back: return BrowserKey::BrowserBack;
+        case GDK_KEY_Forward: return BrowserKey::BrowserForward;
         // The key values of Latin-1's characters are their code points.
         default: return keyval <= 0xff ? characterKey(static_cast<char32_t>(keyval)) : std::nullopt;
     }
@@ -295,6 +297,7 @@ bool handleBrowserKey(GtkWidget* view, GtkWidget* findBar, const GdkEventKey& ke
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
     switch (browserCommandFor(*pressed, modifiersOf(key), findBarHasFocus(findBar))) {
         case BrowserCommand::Reload: webkit_web_view_reload(webView); return true;
+        case BrowserCommand::ReloadBypassingCache: webkit_web_view_reload_bypass_cache(webView); return true;
         case BrowserCommand::Back: webkit_web_view_go_back(webView); return true;
         case BrowserCommand::Forward: webkit_web_view_go_forward(webView); return true;
         case BrowserCommand::OpenFind: openFindBar(findBar); return true;

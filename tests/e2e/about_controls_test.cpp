@@ -4,11 +4,8 @@
 #include "qelvora_test.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <tuple>
 
 namespace qelvora::e2e {
 namespace {
@@ -130,54 +127,6 @@ protected:
     Rect client_;
 };
 
-// Relative luminance and contrast as WCAG 2 defines them.
-double luminance(const Rgb& colour) {
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
-}
-
-double contrast(const Rgb& a, const Rgb& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The most frequent colour of an area: the background behind its text.
-Rgb backgroundOf(const Screenshot& shot, const Rect& area) {
-    std::map<std::tuple<int, int, int>, int> counts;
-    for (int y = area.y; y < area.bottom(); ++y) {
-        for (int column = area.x; column < area.right(); ++column) {
-            const Rgb pixel = shot.at(column, y);
-            ++counts[{pixel.red, pixel.green, pixel.blue}];
-        }
-    }
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    const auto [red, green, blue] = most->first;
-    return Rgb{red, green, blue};
-}
-
-// The pixel that stands out most from the background: a glyph's core, in the text's own colour.
-Rgb textOf(const Screenshot& shot, const Rect& area, const Rgb& background) {
-    Rgb text = background;
-    for (int y = area.y; y < area.bottom(); ++y) {
-        for (int column = area.x; column < area.right(); ++column) {
-            if (contrast(shot.at(column, y), background) > contrast(text, background)) text = shot.at(column, y);
-        }
-    }
-    return text;
-}
-
-struct Theme {
-    const char* name;
-    const char* gtkTheme;
-};
-
-std::ostream& operator<<(std::ostream& out, const Theme& value) { return out << value.name; }
-
 class AboutThemeTest : public QelvoraTest, public testing::WithParamInterface<Theme> {
 protected:
     void SetUp() override {
@@ -230,8 +179,7 @@ TEST_P(AboutThemeTest, EveryTextIsReadableOnAnEvenBackground) {
     EXPECT_TRUE(windowCloses(*about));
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, AboutThemeTest,
-                         testing::Values(Theme{"Light", "Adwaita"}, Theme{"Dark", "Adwaita:dark"}),
+INSTANTIATE_TEST_SUITE_P(Themes, AboutThemeTest, testing::ValuesIn(kThemes),
                          [](const testing::TestParamInfo<Theme>& info) { return info.param.name; });
 
 // The link's colour at each step of a visit, and what the visit opened.
@@ -362,46 +310,6 @@ TEST_F(AboutLinkTest, PictureIsTheSmallIconStretchedToTheBox) {
     // The tall bar takes nearly the whole height of the box: the image fills it.
     EXPECT_GE(tallBar->height, picture.height * 3 / 4) << "the tall bar " << *tallBar << " in the box " << picture;
     EXPECT_EQ(unlikeNeighbours(*shot), 0) << "the picture is not the 16 x 16 image enlarged in whole pixels";
-}
-
-// One node of what assistive technology sees, as accessible_tree.py tells
-// it; line breaks in texts stay written as \n.
-struct AccessibleNode {
-    std::string role;
-    std::string name;
-    std::string description;
-    bool focused = false;
-};
-
-std::vector<std::string> split(const std::string& line, char separator) {
-    std::vector<std::string> fields(1);
-    for (char c : line) {
-        if (c == separator) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-// The nodes of the program's window of that name; none while the window is
-// not there yet.
-std::vector<AccessibleNode> accessibleNodes(pid_t program, const std::string& windowName) {
-    ChildProcess reader(Command{{QELVORA_ACCESSIBLE_TREE_SCRIPT, std::to_string(program), windowName},
-                                {},
-                                true,
-                                false});
-    const std::optional<ExitStatus> status = reader.waitForExit(kUiTimeout);
-    if (!status || !(*status == 0)) return {};
-    std::vector<AccessibleNode> nodes;
-    for (std::size_t line = 0; line < reader.lineCount(); ++line) {
-        const std::vector<std::string> fields =
-            split(*reader.waitForLine(line, [](const std::string&) { return true; }, kUiTimeout), '\t');
-        if (fields.size() != 5) continue;
-        nodes.push_back(AccessibleNode{fields[1], fields[2], fields[3], fields[4] == "focused"});
-    }
-    return nodes;
 }
 
 class AboutAccessibilityTest : public QelvoraTest {

@@ -503,6 +503,30 @@ TEST_F(DemoServerTest, EndlessFaultEndsItsPageAtTheFaultTimeLimit) {
     EXPECT_EQ(response.body.substr(response.body.size() - end.size()), end) << "the page did not end whole";
 }
 
+// A reload without the browser's cache differs from a plain one only in what it asks of caches.
+TEST_F(DemoServerTest, MarksTheRequestsThatAskPastEveryCache) {
+    struct Case {
+        const char* headers;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", "GET /hzp/page.htm 200"},
+        {"Cache-Control: max-age=0\r\n", "GET /hzp/page.htm 200"},
+        {"Cache-Control: no-cache\r\n", "GET /hzp/page.htm 200 no-cache"},
+        {"Pragma: no-cache\r\n", "GET /hzp/page.htm 200 no-cache"},
+        {"Cache-Control: max-age=0, no-cache\r\n", "GET /hzp/page.htm 200 no-cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers);
+        const std::size_t mark = server_->lineCount();
+        ASSERT_EQ(get(port_, "/hzp/page.htm", c.headers).status, 200);
+        const std::optional<std::string> line =
+            server_->waitForLine(mark, [](const std::string& text) { return text.rfind("GET ", 0) == 0; }, 5s);
+        ASSERT_TRUE(line) << "no line for the request";
+        EXPECT_EQ(*line, c.line);
+    }
+}
+
 // A program hosting the WebBrowser control renders in IE7's document mode unless the site asks for the
 // engine's newest, by header and by the first element of each page's head.
 const std::string kNewestDocumentMode = R"(<meta http-equiv="X-UA-Compatible" content="IE=edge">)";

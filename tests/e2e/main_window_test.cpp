@@ -228,6 +228,30 @@ INSTANTIATE_TEST_SUITE_P(BarEntries, MnemonicUnderlineTest,
                                          BarEntryLook{"SalesRankings", 2, true}, BarEntryLook{"Help", 3, true}),
                          [](const testing::TestParamInfo<BarEntryLook>& info) { return info.param.name; });
 
+class MnemonicGapTest : public MnemonicUnderlineTest {};
+
+// At 1:1 a line touching the letter's foot reads as part of it: F as E, T as
+// 工. A row of bare bar parts them, all along the line but for its ends,
+// where the brackets may reach down beside the letter.
+TEST_P(MnemonicGapTest, LeavesABareRowAboveTheLine) {
+    std::vector<Rect> entries;
+    const std::optional<Screenshot> shot = barAtRest(entries);
+    ASSERT_TRUE(shot) << "the menu bar does not show its four entries at rest";
+    const Rect& text = entries[GetParam().entry];
+    const std::optional<Rect> underline = underlineIn(*shot, {text.x, text.bottom() - 3, text.width, 3}, 7);
+    ASSERT_TRUE(underline) << "nothing underlined at the foot of the entry " << text;
+    const int row = underline->y - 1;
+    for (int column = underline->x + 1; column < underline->right() - 1; ++column) {
+        EXPECT_EQ(shot->at(column, row), kBarColour) << "the letter touches its line at (" << column << ", " << row
+                                                     << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BarEntries, MnemonicGapTest,
+                         testing::Values(BarEntryLook{"File", 0, true}, BarEntryLook{"SalesRankings", 2, true},
+                                         BarEntryLook{"Help", 3, true}),
+                         [](const testing::TestParamInfo<BarEntryLook>& info) { return info.param.name; });
+
 struct MenuKey {
     const char* name;
     KeySym mnemonic;  // NoSymbol: F10

@@ -7,6 +7,8 @@
 
 #include "qelvora_test.h"
 
+#include <X11/XF86keysym.h>
+
 namespace qelvora::e2e {
 namespace {
 
@@ -18,6 +20,9 @@ struct Input {
 
 // The find test page is this colour from edge to edge.
 constexpr Rgb kTestPageColour{40, 90, 140};
+
+// The background of the find bar's "no match" notice (platform/gtk/gtk_find_bar.cpp).
+constexpr Rgb kNoMatchColour{250, 218, 218};
 
 class PageKeysTest : public QelvoraTest {
 protected:
@@ -62,11 +67,13 @@ protected:
     // What covers the find page in the lowest rows of the view, where the find bar lies.
     std::optional<Rect> overPage() {
         const Rect& view = startView();
-        const Rect bottom{view.x, view.bottom() - 80 * scale(), view.width, 80 * scale()};
-        const Screenshot shot = x().screenshot();
+        return unlikeThePage(x().screenshot(), {view.x, view.bottom() - 80 * scale(), view.width, 80 * scale()});
+    }
+    // The smallest rectangle holding every pixel of the area not in the find page's colour.
+    static std::optional<Rect> unlikeThePage(const Screenshot& shot, const Rect& area) {
         std::optional<Rect> covered;
-        for (int y = bottom.y; y < bottom.bottom(); ++y) {
-            for (int x = bottom.x; x < bottom.right(); ++x) {
+        for (int y = area.y; y < area.bottom(); ++y) {
+            for (int x = area.x; x < area.right(); ++x) {
                 if (shot.at(x, y) == kTestPageColour) continue;
                 const Rect pixel{x, y, 1, 1};
                 if (!covered) {
@@ -90,6 +97,10 @@ protected:
         if (waitUntil([&] { return !overPage().has_value(); }, kUiTimeout)) return testing::AssertionSuccess();
         return testing::AssertionFailure() << "Esc left " << *overPage() << " over the page";
     }
+    void type(const std::string& text) {
+        for (char c : text) x().pressKeys({static_cast<KeySym>(c)});
+    }
+    bool showsNoMatch() { return x().screenshot().boundingBoxOf(kNoMatchColour, 0, startView()).has_value(); }
 };
 
 // --- Back and forward
@@ -123,10 +134,50 @@ TEST_P(HistoryTest, GoesBackAndForward) {
 const HistoryMoves kHistoryMoves[] = {
     {"AltArrows", {{XK_Alt_L, XK_Left}}, {{XK_Alt_L, XK_Right}}},
     {"MouseButtons", {{}, kBackButton}, {{}, kForwardButton}},
+    {"BackAndForwardKeys", {{XF86XK_Back}}, {{XF86XK_Forward}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, HistoryTest, testing::ValuesIn(kHistoryMoves),
                          [](const testing::TestParamInfo<HistoryMoves>& info) { return info.param.name; });
+
+// --- Reload
+
+struct ReloadKeys {
+    const char* name;
+    std::vector<KeySym> keys;
+    bool pastTheCache;  // the engine asks past every cache, and the server's log line says "no-cache"
+};
+
+std::ostream& operator<<(std::ostream& out, const ReloadKeys& keys) { return out << keys.name; }
+
+class ReloadTest : public PageKeysTest, public testing::WithParamInterface<ReloadKeys> {};
+
+TEST_P(ReloadTest, AsksTheServerForThePageAgain) {
+    // The page may be in view already: its caption alone would not tell that the menu's load is over.
+    const std::size_t chosen = server().lineCount();
+    ASSERT_TRUE(choose(menu::kBaiduRanking));
+    ASSERT_TRUE(serverSent(chosen, "/hzp/baidu.htm"));
+    ASSERT_TRUE(captionBecomes(captionFor(pageTitle("/hzp/baidu.htm"))));
+    ASSERT_TRUE(becomesActive(mainWindow()));
+    const std::size_t mark = server().lineCount();
+    x().pressKeys(GetParam().keys);
+    const std::string expected = std::string("GET /hzp/baidu.htm 200") + (GetParam().pastTheCache ? " no-cache" : "");
+    const std::optional<std::string> line = server().waitForLine(
+        mark, [](const std::string& text) { return text.rfind("GET /hzp/baidu.htm ", 0) == 0; }, kLoadTimeout);
+    ASSERT_TRUE(line) << "the page was not asked for again";
+    EXPECT_EQ(*line, expected);
+}
+
+const ReloadKeys kReloadKeys[] = {
+    {"F5", {XK_F5}, false},
+    {"CtrlR", {XK_Control_L, XK_r}, false},
+    {"CtrlF5", {XK_Control_L, XK_F5}, true},
+    {"ShiftF5", {XK_Shift_L, XK_F5}, true},
+    {"CtrlShiftR", {XK_Control_L, XK_Shift_L, XK_r}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReloadTest, testing::ValuesIn(kReloadKeys),
+                         [](const testing::TestParamInfo<ReloadKeys>& info) { return info.param.name; });
 
 // --- Zoom
 
@@ -218,21 +269,11 @@ INSTANTIATE_TEST_SUITE_P(Requests, PrintTest, testing::ValuesIn(kPrintRequests),
 
 // --- Find bar
 
-// The background of the find bar's "no match" notice (platform/gtk/gtk_find_bar.cpp).
-constexpr Rgb kNoMatchColour{250, 218, 218};
-
 // On the plain desktop, under a taller title bar, where the view ends at the
 // client area's bottom, and at GDK_SCALE=2.
 class FindBarTest : public PageKeysTest, public testing::WithParamInterface<DesktopLayout> {
 protected:
     DesktopLayout desktopLayout() const override { return GetParam(); }
-
-    bool showsNoMatch() {
-        return x().screenshot().boundingBoxOf(kNoMatchColour, 0, startView()).has_value();
-    }
-    void type(const std::string& text) {
-        for (char c : text) x().pressKeys({static_cast<KeySym>(c)});
-    }
 };
 
 TEST_P(FindBarTest, EnterAndShiftEnterStepThroughTheMatches) {
@@ -293,6 +334,61 @@ TEST_P(FindBarTest, LiesOverTheViewAndLeavesThePageItsSize) {
 INSTANTIATE_TEST_SUITE_P(Plain, FindBarTest, testing::Values(DesktopLayout{}));
 INSTANTIATE_TEST_SUITE_P(TallTitleBar, FindBarTest, testing::Values(DesktopLayout{1366, 768, 1, true}));
 INSTANTIATE_TEST_SUITE_P(Scaled, FindBarTest, testing::Values(DesktopLayout{2732, 1536, 2, false}));
+
+// Under a light and a dark theme, with what assistive technology sees.
+class FindBarThemeTest : public PageKeysTest, public testing::WithParamInterface<Theme> {
+protected:
+    void SetUp() override {
+        prepareDesktop();
+        startProgram({.accessibilityBridge = true, .environment = {{"GTK_THEME", GetParam().gtkTheme}}});
+    }
+    void TearDown() override {
+        saveScreenshotOfFailure();
+        stopProgram();
+    }
+};
+
+// The current match is the first paragraph's "rouge", at (24, 24) on the find page.
+TEST_P(FindBarThemeTest, CurrentMatchStandsOutFromThePageWithReadableText) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(barOpens());
+    type("rouge");
+    ASSERT_TRUE(captionBecomes(findCaption("first"), kUiTimeout));
+    const Rect around{startView().x + 16 * scale(), startView().y + 16 * scale(), 80 * scale(), 36 * scale()};
+    Rgb highlight, ink;
+    const auto readable = [&] {
+        const Screenshot shot = x().screenshot();
+        const std::optional<Rect> match = unlikeThePage(shot, around);
+        if (!match) return false;
+        highlight = backgroundOf(shot, *match);
+        ink = textOf(shot, *match, highlight);
+        return contrast(highlight, kTestPageColour) >= 3.0 && contrast(ink, highlight) >= 4.5;
+    };
+    EXPECT_TRUE(waitUntil(readable, kUiTimeout))
+        << "the match is drawn in " << ink << " on " << highlight << ", " << contrast(highlight, kTestPageColour)
+        << ":1 against the page, its text " << contrast(ink, highlight) << ":1";
+    EXPECT_TRUE(barCloses());
+}
+
+TEST_P(FindBarThemeTest, NoMatchNoticeSaysSoInChinese) {
+    ASSERT_TRUE(onFindPage());
+    ASSERT_TRUE(barOpens());
+    type("rougex");
+    ASSERT_TRUE(waitUntil([&] { return showsNoMatch(); }, kUiTimeout)) << "no \"no match\" notice";
+    std::vector<AccessibleNode> nodes;
+    const bool told = waitUntil(
+        [&] {
+            nodes = accessibleNodes(program().pid(), caption());
+            return std::any_of(nodes.begin(), nodes.end(),
+                               [](const AccessibleNode& node) { return node.role == "label" && node.name == "无匹配项"; });
+        },
+        kStartTimeout);
+    EXPECT_TRUE(told) << (nodes.empty() ? "assistive technology sees no main window" : "no label 无匹配项");
+    EXPECT_TRUE(barCloses());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, FindBarThemeTest, testing::ValuesIn(kThemes),
+                         [](const testing::TestParamInfo<Theme>& info) { return info.param.name; });
 
 // --- Under a layout that types no Latin letters
 

@@ -32,6 +32,19 @@ std::string readFile(const std::filesystem::path& path) {
     return content.str();
 }
 
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == separator) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
 }  // namespace
 
 Desktop& desktop() { return *registeredDesktop; }
@@ -70,6 +83,8 @@ std::ostream& operator<<(std::ostream& out, const DesktopLayout& layout) {
     if (layout.tallTitleBar) out << ", tall title bar";
     return out << ", " << windowManager().key;
 }
+
+std::ostream& operator<<(std::ostream& out, const Theme& theme) { return out << theme.name; }
 
 void Desktop::SetUp() {
     registeredDesktop = this;
@@ -235,14 +250,35 @@ void QelvoraTest::TearDownTestSuite() { stopProgram(); }
 void QelvoraTest::SetUp() {
     if (desktopLayout().tallTitleBar && windowManager().key != "openbox")
         GTEST_SKIP() << "a taller title bar is given to openbox only; " << windowManager().key << " has its own";
+    prepareDesktop();
+    const bool clean = program_ && program_->running() && programWindows().size() == 1 && x().popupMenus().empty() &&
+                       !x().keyboardGrabbed();
+    if (!clean) startProgram();
+}
+
+std::vector<AccessibleNode> accessibleNodes(pid_t program, const std::string& windowName) {
+    ChildProcess reader(Command{{QELVORA_ACCESSIBLE_TREE_SCRIPT, std::to_string(program), windowName},
+                                {},
+                                true,
+                                false});
+    const std::optional<ExitStatus> status = reader.waitForExit(kUiTimeout);
+    if (!status || !(*status == 0)) return {};
+    std::vector<AccessibleNode> nodes;
+    for (std::size_t line = 0; line < reader.lineCount(); ++line) {
+        const std::vector<std::string> fields =
+            split(*reader.waitForLine(line, [](const std::string&) { return true; }, kUiTimeout), '\t');
+        if (fields.size() != 5) continue;
+        nodes.push_back(AccessibleNode{fields[1], fields[2], fields[3], fields[4] == "focused"});
+    }
+    return nodes;
+}
+
+void QelvoraTest::prepareDesktop() {
     if (desktop().layout() != desktopLayout()) {
         stopProgram();
         desktop().changeLayout(desktopLayout());
     }
     if (!server().running()) desktop().startServer();
-    const bool clean = program_ && program_->running() && programWindows().size() == 1 && x().popupMenus().empty() &&
-                       !x().keyboardGrabbed();
-    if (!clean) startProgram();
 }
 
 void saveScreenshotOfFailure() {

@@ -102,6 +102,14 @@ struct DesktopLayout {
 };
 std::ostream& operator<<(std::ostream& out, const DesktopLayout& layout);
 
+// A GTK theme the program is started under (GTK_THEME), by a name for test names.
+struct Theme {
+    const char* name;
+    const char* gtkTheme;
+};
+std::ostream& operator<<(std::ostream& out, const Theme& theme);
+inline constexpr Theme kThemes[] = {{"Light", "Adwaita"}, {"Dark", "Adwaita:dark"}};
+
 // The virtual screen, its window manager, a session bus and the demo server.
 class Desktop : public testing::Environment {
 public:
@@ -145,6 +153,19 @@ private:
 
 Desktop& desktop();  // the one registered by the test program's main
 
+// One node of what assistive technology sees, as accessible_tree.py tells
+// it; line breaks in texts stay written as \n.
+struct AccessibleNode {
+    std::string role;
+    std::string name;
+    std::string description;
+    bool focused = false;
+};
+
+// The nodes of the program's window of that name; none while the window is
+// not there yet. The program must have been started with the accessibility bridge.
+std::vector<AccessibleNode> accessibleNodes(pid_t program, const std::string& windowName);
+
 // Saves a screenshot named after the running test, when it has failed, for
 // looking at the failure.
 void saveScreenshotOfFailure();
@@ -156,6 +177,8 @@ protected:
     void TearDown() override;
     // The desktop the test needs.
     virtual DesktopLayout desktopLayout() const { return {}; }
+    // Gives the test that desktop and a running server, for a test that starts the program itself.
+    void prepareDesktop();
 
     static XConnection& x() { return desktop().x(); }
     static ChildProcess& server() { return desktop().server(); }

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 namespace qelvora::e2e {
 
@@ -48,6 +51,44 @@ std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
 bool near(const Rgb& a, const Rgb& b, int tolerance) {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
            std::abs(a.blue - b.blue) <= tolerance;
+}
+
+double luminance(const Rgb& colour) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+}
+
+double contrast(const Rgb& a, const Rgb& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb backgroundOf(const Screenshot& shot, const Rect& area) {
+    std::map<std::tuple<int, int, int>, int> counts;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        for (int column = area.x; column < area.right(); ++column) {
+            const Rgb pixel = shot.at(column, y);
+            ++counts[{pixel.red, pixel.green, pixel.blue}];
+        }
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto [red, green, blue] = most->first;
+    return Rgb{red, green, blue};
+}
+
+Rgb textOf(const Screenshot& shot, const Rect& area, const Rgb& background) {
+    Rgb text = background;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        for (int column = area.x; column < area.right(); ++column) {
+            if (contrast(shot.at(column, y), background) > contrast(text, background)) text = shot.at(column, y);
+        }
+    }
+    return text;
 }
 
 Screenshot::Screenshot(int width, int height, std::vector<Rgb> pixels)

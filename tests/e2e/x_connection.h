@@ -72,6 +72,14 @@ private:
     std::vector<Rgb> pixels_;
 };
 
+// Relative luminance and contrast as WCAG 2 defines them.
+double luminance(const Rgb& colour);
+double contrast(const Rgb& a, const Rgb& b);
+// The most frequent colour of an area: the background behind its text.
+Rgb backgroundOf(const Screenshot& shot, const Rect& area);
+// The pixel that stands out most from the background: a glyph's core, in the text's own colour.
+Rgb textOf(const Screenshot& shot, const Rect& area, const Rgb& background);
+
 class XConnection {
 public:
     explicit XConnection(const std::string& displayName);  // throws std::runtime_error

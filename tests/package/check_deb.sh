@@ -4,9 +4,9 @@
 # entry and AppStream metadata, and Debian's own checks; then unpacks it into
 # a root of its own, where the test of the installed program runs it.
 #
-#   check_deb.sh CPACK BUILD_DIR OUTPUT_DIR
+#   check_deb.sh CPACK BUILD_DIR OUTPUT_DIR README
 set -euo pipefail
-cpack=$1 build=$2 output=$3
+cpack=$1 build=$2 output=$3 readme=$4
 
 fail() {
     echo "FAIL: $*" >&2
@@ -66,6 +66,28 @@ appstreamcli validate --no-net --strict "$root/usr/share/metainfo/com.qelvora.Qe
     fail "appstreamcli validate found faults in the metainfo file"
 # The tree as installed: the metainfo file's launchable is the installed desktop entry.
 appstreamcli validate-tree --no-net --strict "$root" >&2 || fail "appstreamcli validate-tree found faults"
+
+# The manual page tells what the README tells: each row's keys of its key
+# table as a tag of their own, and each folder of what the program keeps on disk.
+readme_section() { sed -n "/^## $1\$/,/^## /p" "$readme"; }
+manual=$root/usr/share/man/man1/qelvora.1.gz
+warnings=$(man --warnings -E UTF-8 -l "$manual" 2>&1 >/dev/null) || fail "man cannot show the manual page: $warnings"
+[[ -z $warnings ]] || fail "man: $warnings"
+page=$(MANWIDTH=1000 man -E UTF-8 -l "$manual" 2>/dev/null | col -b)
+for heading in "KEYS AND MOUSE" FILES; do
+    grep -qx "$heading" <<<"$page" || fail "the manual page has no section $heading"
+done
+key_rows=$(readme_section "Keys and mouse of the Linux program" | grep '^| ' | tail -n +3)
+[[ -n $key_rows ]] || fail "no key table in the README"
+while IFS= read -r keys; do
+    awk -v tag="       $keys" 'index($0, tag) == 1 { found = 1 } END { exit !found }' <<<"$page" ||
+        fail "the manual page has no tag \"$keys\""
+done < <(sed 's/^| \([^|]*\) |.*/\1/' <<<"$key_rows")
+folders=$(readme_section "What the Linux program keeps on disk" | grep '^| ' | tail -n +3 | grep -o '`[^`]*`' | tr -d '`')
+[[ -n $folders ]] || fail "no folders in the README's table of what the program keeps"
+while IFS= read -r folder; do
+    grep -qF -- "$folder" <<<"$(sed -n '/^FILES$/,/^[A-Z]/p' <<<"$page")" || fail "FILES does not name $folder"
+done <<<"$folders"
 
 if command -v lintian >/dev/null; then
     lintian --fail-on error,warning "$deb" >&2 || fail "lintian found faults"
