@@ -20,6 +20,28 @@ namespace {
 
 constexpr const char* kTitleChangedKey = "qelvora-title-changed";
 constexpr const char* kWebProcessWatchKey = "qelvora-web-process-watch";
+constexpr const char* kDesktopLaunchesKey = "qelvora-desktop-launches";
+
+// The desktop's program for an address starts at most once per user action
+// in the page, a click or a key, however often the page's handler of that
+// action asks, by new windows, frames or links it clicks itself.
+struct DesktopLaunches {
+    unsigned userActions = 0;
+    unsigned lastLaunchAction = 0;
+};
+
+gboolean onUserAction(GtkWidget*, GdkEvent*, DesktopLaunches* launches) {
+    ++launches->userActions;
+    return FALSE;
+}
+
+void launchFromPage(WebKitWebView* view, WebKitNavigationAction* action, const gchar* address) {
+    auto* launches = static_cast<DesktopLaunches*>(g_object_get_data(G_OBJECT(view), kDesktopLaunchesKey));
+    if (!webkit_navigation_action_is_user_gesture(action) || launches->lastLaunchAction == launches->userActions)
+        return;
+    launches->lastLaunchAction = launches->userActions;
+    openWithDesktop(address);
+}
 
 // The engine choices that decide how fast a page shows and how much memory
 // the view's processes take, kept in one place so that a measurement can
@@ -86,7 +108,7 @@ GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointe
     if (address == nullptr) return nullptr;
     switch (newWindowAction(address)) {
         case NewWindowAction::OpenInView: webkit_web_view_load_uri(view, address); break;
-        case NewWindowAction::OpenWithDesktop: openWithDesktop(address); break;
+        case NewWindowAction::OpenWithDesktop: launchFromPage(view, action, address); break;
         case NewWindowAction::Refuse: break;
     }
     return nullptr;
@@ -101,7 +123,7 @@ gboolean decideNavigation(WebKitWebView* view, WebKitNavigationPolicyDecision* d
     const gchar* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (address == nullptr) return FALSE;
     if (newWindowAction(address) == NewWindowAction::OpenWithDesktop) {
-        if (webkit_navigation_action_is_user_gesture(action)) openWithDesktop(address);
+        launchFromPage(view, action, address);
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
         return TRUE;
     }
@@ -268,6 +290,11 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
     // A colour input is left to the engine, whose own dialog is the desktop's
     // colour chooser.
+    auto* launches = new DesktopLaunches;
+    g_object_set_data_full(G_OBJECT(view), kDesktopLaunchesKey, launches,
+                           [](gpointer data) { delete static_cast<DesktopLaunches*>(data); });
+    g_signal_connect(view, "button-press-event", G_CALLBACK(onUserAction), launches);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(onUserAction), launches);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
     g_signal_connect_data(view, "scroll-event", G_CALLBACK(onScroll), new double(0.0),
                           [](gpointer pendingNotches, GClosure*) { delete static_cast<double*>(pendingNotches); },

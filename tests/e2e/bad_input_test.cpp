@@ -148,6 +148,23 @@ INSTANTIATE_TEST_SUITE_P(Links, DesktopLinkTest,
                                          DesktopLink{"TextMessage", 168, "sms:+861012345678"}),
                          [](const testing::TestParamInfo<DesktopLink>& info) { return info.param.name; });
 
+// A click whose handler asks for a hundred mail windows, a phone frame and
+// a text-message link of its own starts the desktop's handler once.
+TEST_F(BadInputTest, OneClickStartsTheDesktopsHandlerOnce) {
+    constexpr int kStormTop = 240;
+    ASSERT_TRUE(onTestPage(test_link::kMailto, "/test/mailto.htm"));
+    ASSERT_TRUE(viewShows(kBoxLeft + 4, kStormTop + 20, kBoxColour));
+    const auto stormLaunches = [] {
+        const std::vector<std::string> addresses = desktop().addressesHandedToDesktop();
+        return std::count_if(addresses.begin(), addresses.end(),
+                             [](const std::string& address) { return address.find("storm") != std::string::npos; });
+    };
+    clickInView(kBoxMiddle, kStormTop + 20);
+    ASSERT_TRUE(waitUntil([&] { return stormLaunches() > 0; }, kUiTimeout)) << "the click started nothing";
+    EXPECT_TRUE(holdsFor([&] { return stormLaunches() == 1; }, 2s)) << stormLaunches() << " launches";
+    EXPECT_EQ(caption(), captionFor(pageTitle("/test/mailto.htm")));
+}
+
 TEST_F(BadInputTest, SlowPageLosesToALaterChoice) {
     const std::size_t logMark = server().lineCount();
     const auto aboutSlowPage = [](const char* word) {
