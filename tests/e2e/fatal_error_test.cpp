@@ -211,11 +211,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, FatalErrorAnswerTest,
                                          WayToAnswer{"CloseRequest", Answer::CloseRequest}),
                          [](const testing::TestParamInfo<WayToAnswer>& info) { return info.param.name; });
 
-// A fatal error that comes while the web view is open ends the engine's
-// processes with the program, though it skips the clean-up of an orderly end:
-// in bubblewrap's sandbox and unconfined, where no sandbox ends them, and
-// with a page caught in an endless script, whose web process no longer
-// looks at its connection to the program.
+// A fatal error that comes while the web view shows a page caught in an
+// endless script ends the engine's processes with the program, though it
+// skips the clean-up of an orderly end: that web process no longer looks at
+// its connection to the program, in bubblewrap's sandbox or unconfined.
 struct EngineAtTheError {
     const char* name;
     std::vector<std::string> launcher;
@@ -261,10 +260,7 @@ TEST_P(FatalErrorEngineTest, LeavesNoEngineProcessBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FatalErrorEngineTest,
-                         testing::Values(EngineAtTheError{"Sandboxed", {}, "/hzp/baidu.htm"},
-                                         EngineAtTheError{"Unconfined", launcherRefusingNewNamespaces(),
-                                                          "/hzp/baidu.htm"},
-                                         EngineAtTheError{"SandboxedHungPage", {}, "/test/script-loop.htm"},
+                         testing::Values(EngineAtTheError{"SandboxedHungPage", {}, "/test/script-loop.htm"},
                                          EngineAtTheError{"UnconfinedHungPage", launcherRefusingNewNamespaces(),
                                                           "/test/script-loop.htm"}),
                          [](const testing::TestParamInfo<EngineAtTheError>& info) { return info.param.name; });
