@@ -6,7 +6,6 @@
 #include "platform/gtk/gtk_resources.h"
 #include "platform/gtk/gtk_style.h"
 #include "platform/gtk/gtk_web_view.h"
-#include "platform/frame_fit.h"
 #include "platform/native_toolkit.h"
 
 #include <gdk/gdkx.h>
@@ -316,8 +315,8 @@ Rect GtkToolkit::applyFrame(NativeWindow& window, const Rect& written) {
     const int scale = gtk_widget_get_scale_factor(window.window);
     const auto gtkPixels = [scale](int screenPixels) { return (screenPixels + scale - 1) / scale; };
     const Rect frame = window.keepsDesignClientArea
-                           ? keepingDesignClientArea(written, FrameInsets{gtkPixels(extents.left), gtkPixels(extents.right),
-                                                                          gtkPixels(extents.top), gtkPixels(extents.bottom)})
+                           ? keepingDesignClientArea(written, {gtkPixels(extents.left), gtkPixels(extents.right),
+                                                               gtkPixels(extents.top), gtkPixels(extents.bottom)})
                            : written;
     // Never below what the menu bar needs, which GTK would not go under anyway.
     GtkRequisition minimum;

@@ -3,6 +3,7 @@
 // below it; the web view a WebKitWebView.
 #pragma once
 
+#include "platform/frame_fit.h"
 #include "platform/window_toolkit.h"
 
 #include <gtk/gtk.h>
@@ -44,13 +45,8 @@ protected:
     void shutdownImpl() override;
 
 private:
-    struct FrameExtents {  // in the screen's pixels, as the window manager tells them
-        int left = 0;
-        int right = 0;
-        int top = 0;
-        int bottom = 0;
-        friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
-    };
+    // The frame's insets in the screen's pixels, as the window manager tells them.
+    using FrameExtents = FrameInsets;
     struct NativeWindow;
 
     NativeWindow& native(WindowId window);
