@@ -24,14 +24,18 @@ constexpr int kWholeFrames = 8;
 // no frames the filter only ever sees the window's own few events.
 void GtkToolkit::refreshCompositedCopy(NativeWindow& window) {
     drawWholeFrames(window);
-    if (window.webView != nullptr)
-        g_signal_connect(window.webView, "load-changed", G_CALLBACK(onPageLoadChanged), &window);
+    if (window.webView == nullptr) return;
+    g_signal_connect(window.webView, "load-changed", G_CALLBACK(onPageLoadChanged), &window);
+    g_signal_connect(gtk_widget_get_parent(window.webView), "size-allocate", G_CALLBACK(onBarsLaidOut), &window);
 }
 
 void GtkToolkit::stopRefreshingCompositedCopy(NativeWindow& window) {
-    if (window.webView != nullptr)
+    if (window.webView != nullptr) {
         g_signal_handlers_disconnect_by_func(window.webView, reinterpret_cast<gpointer>(onPageLoadChanged),
                                              &window);
+        g_signal_handlers_disconnect_by_func(gtk_widget_get_parent(window.webView),
+                                             reinterpret_cast<gpointer>(onBarsLaidOut), &window);
+    }
     endWholeFrames(window);
 }
 
@@ -68,5 +72,11 @@ void GtkToolkit::onPageLoadChanged(WebKitWebView*, WebKitLoadEvent event, Native
     drawWholeFrames(*window);
     gtk_widget_queue_draw(window->window);
 }
+
+// The same befell the bars laid over the view: the find bar closed with Esc
+// stayed on the screen, under load about one time in two, while the window
+// itself no longer held it. Each bar that shows or goes lays the view's
+// unit out anew.
+void GtkToolkit::onBarsLaidOut(GtkWidget*, GdkRectangle*, NativeWindow* window) { drawWholeFrames(*window); }
 
 }  // namespace qelvora::gtk

@@ -72,12 +72,14 @@ private:
     static gboolean onFitWebView(gpointer window);
     static gboolean onFirstDraw(GtkWidget* widget, cairo_t* cairo, NativeWindow* window);
     // Drawing a window whole again on its first frames and on those after each
-    // page has loaded, for the compositor's copy of it.
+    // page has loaded or a bar over its view has come or gone, for the
+    // compositor's copy of it.
     static void refreshCompositedCopy(NativeWindow& window);
     static void stopRefreshingCompositedCopy(NativeWindow& window);
     static void drawWholeFrames(NativeWindow& window);
     static void endWholeFrames(NativeWindow& window);
     static GdkFilterReturn onFrameShown(GdkXEvent* xevent, GdkEvent* event, gpointer window);
+    static void onBarsLaidOut(GtkWidget* unit, GdkRectangle* allocation, NativeWindow* window);
     static void onPageLoadChanged(WebKitWebView* view, WebKitLoadEvent event, NativeWindow* window);
     static gboolean onReplayInput(gpointer window);
     // The program's window that an input event is for, if it is for one.

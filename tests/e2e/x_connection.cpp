@@ -20,6 +20,8 @@ namespace qelvora::e2e {
 
 namespace {
 
+constexpr std::chrono::milliseconds kPointerRest{30};
+
 // Windows come and go while the tests look at them: a request about a window
 // that has just gone is answered with an error, which only means "gone".
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -458,6 +460,11 @@ void XConnection::movePointer(int x, int y) {
 void XConnection::click(int x, int y, unsigned button, const std::vector<KeySym>& heldKeys) {
     const std::vector<KeyCode> held = keyCodes(heldKeys);
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    // A user's pointer comes to rest on what it clicks. Pressed in the same
+    // instant as the pointer arrived, mutter's close box missed about one
+    // click in five on a loaded machine; after a rest, none in 40 runs.
+    XSync(display_, False);
+    std::this_thread::sleep_for(kPointerRest);
     for (KeyCode code : held) XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
