@@ -3,8 +3,10 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,6 +132,14 @@ XConnection::XConnection(const std::string& displayName) : display_(XOpenDisplay
     if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor)) {
         XCloseDisplay(display_);
         throw std::runtime_error("display " + displayName + " has no XTest extension");
+    }
+    int firstEvent, firstError;
+    // From 2.1 on a client is sent raw events while another holds a grab.
+    int inputMajor = 2, inputMinor = 2;
+    if (!XQueryExtension(display_, "XInputExtension", &inputOpcode_, &firstEvent, &firstError) ||
+        XIQueryVersion(display_, &inputMajor, &inputMinor) != Success) {
+        XCloseDisplay(display_);
+        throw std::runtime_error("display " + displayName + " has no XInput 2 extension");
     }
     XSetErrorHandler(ignoreErrors);
     root_ = DefaultRootWindow(display_);
@@ -457,8 +467,14 @@ void XConnection::movePointer(int x, int y) {
     XSync(display_, False);
 }
 
+// A window manager that gives the focus on a click (xfwm4) grabs the button
+// on a window and holds the pointer's events back until it lets them go on
+// to the window; only then are they stamped with the keys held, while the
+// keyboard's events went straight on. The keys are let go once the pointer
+// has delivered the button's release, as a hand is still on them then.
 void XConnection::click(int x, int y, unsigned button, const std::vector<KeySym>& heldKeys) {
     const std::vector<KeyCode> held = keyCodes(heldKeys);
+    watchPointerReleases(true);
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     // A user's pointer comes to rest on what it clicks. Pressed in the same
     // instant as the pointer arrived, mutter's close box missed about one
@@ -468,8 +484,47 @@ void XConnection::click(int x, int y, unsigned button, const std::vector<KeySym>
     for (KeyCode code : held) XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XFlush(display_);
+    awaitPointerRelease(button);
+    watchPointerReleases(false);
     for (auto code = held.rbegin(); code != held.rend(); ++code) XTestFakeKeyEvent(display_, *code, False, CurrentTime);
     XSync(display_, False);
+}
+
+// The master pointer's raw events come as it delivers its events, after
+// any grab that held them back; those of the XTest device come at once.
+void XConnection::watchPointerReleases(bool watch) {
+    unsigned char bits[XIMaskLen(XI_RawButtonRelease)] = {};
+    if (watch) XISetMask(bits, XI_RawButtonRelease);
+    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    XISelectEvents(display_, root_, &mask, 1);
+    XSync(display_, False);
+    if (!watch) {
+        XEvent event;
+        while (XCheckTypedEvent(display_, GenericEvent, &event)) {
+        }
+    }
+}
+
+void XConnection::awaitPointerRelease(unsigned button) {
+    // A grab that a window manager keeps for longer is an action of its own,
+    // such as a move, which no click of these tests starts.
+    constexpr auto kLongestHold = std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kLongestHold;
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != GenericEvent || event.xcookie.extension != inputOpcode_) continue;
+            if (!XGetEventData(display_, &event.xcookie)) continue;
+            const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+            const bool released = raw->evtype == XI_RawButtonRelease && raw->detail == static_cast<int>(button);
+            XFreeEventData(display_, &event.xcookie);
+            if (released) return;
+        }
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, 10);
+    }
 }
 
 void XConnection::drag(int fromX, int fromY, int toX, int toY, unsigned button,

@@ -180,9 +180,14 @@ private:
     std::vector<long> cardinals(Window window, const char* name, Atom type);
     // A client message about the window to the window manager, which listens on the root window.
     void sendToWindowManager(Window window, const char* message, std::initializer_list<long> data);
+    // Whether the button releases that the pointer delivers are reported to
+    // this connection; awaitPointerRelease() waits for one, briefly at most.
+    void watchPointerReleases(bool watch);
+    void awaitPointerRelease(unsigned button);
 
     Display* display_;
     Window root_;
+    int inputOpcode_ = 0;  // the XInput extension's, which its events carry
 };
 
 }  // namespace qelvora::e2e
