@@ -79,6 +79,11 @@ std::string skinStyleSheet(const MenuSkin& skin, const std::string& styleClass) 
            "; border-color: " + cssColour(skin.openBarEntryFrame()) + "; box-shadow: " + shadows + "; }\n";
     css += bar + " > menuitem:disabled { color: " + disabledText + "; }\n";
 
+    // Under a compositing window manager GTK gives a popup the theme's shadow,
+    // in a margin of the popup's window that lies over the open entry's foot
+    // and darkens its frame there; the skin's popups cast none, with or
+    // without compositing.
+    css += "window." + styleClass + " decoration { box-shadow: none; border-radius: 0; margin: 0; }\n";
     css += popup + " { background-color: " + cssColour(skin.popupBackground()) + "; padding: 0; }\n";
     css += popup + " menuitem { color: " + text + "; background-color: " + cssColour(skin.popupBackground()) +
            "; background-image: " + gradient(column) + "; background-size: " + columnWidth +
@@ -186,8 +191,11 @@ GtkCssProvider* applyMenuSkin(GtkWidget* menuBar, const MenuSkinSettings& settin
     gtk_style_context_add_class(gtk_widget_get_style_context(menuBar), styleClass.c_str());
     GList* entries = gtk_container_get_children(GTK_CONTAINER(menuBar));
     for (GList* entry = entries; entry != nullptr; entry = entry->next) {
-        if (GtkWidget* popup = gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry->data)))
+        if (GtkWidget* popup = gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry->data))) {
             gtk_style_context_add_class(gtk_widget_get_style_context(popup), styleClass.c_str());
+            gtk_style_context_add_class(gtk_widget_get_style_context(gtk_widget_get_toplevel(popup)),
+                                        styleClass.c_str());
+        }
     }
     g_list_free(entries);
     return provider;
