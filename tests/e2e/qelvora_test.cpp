@@ -477,11 +477,17 @@ testing::AssertionResult QelvoraTest::menusClosed(const char* when) {
 testing::AssertionResult QelvoraTest::serverSent(std::size_t fromLine, const std::string& sitePath,
                                                  std::chrono::milliseconds timeout) {
     const std::string expected = "GET " + sitePath + " 200";
-    if (server().waitForLine(
-            fromLine, [&](const std::string& line) { return line == expected; }, timeout)) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "the server sent no " << sitePath;
+    // Whether the engine asked past its cache does not matter here: a load of
+    // the page in view may carry the reload's cache header that loaded it.
+    const auto sent = [&](const std::string& line) { return line == expected || line == expected + " no-cache"; };
+    if (server().waitForLine(fromLine, sent, timeout)) return testing::AssertionSuccess();
+    std::string logged;
+    const auto collect = [&](const std::string& line) {
+        logged += "\n  " + line;
+        return false;
+    };
+    server().waitForLine(fromLine, collect, std::chrono::milliseconds(0));
+    return testing::AssertionFailure() << "the server sent no " << sitePath << "; it logged:" << logged;
 }
 
 std::optional<Window> QelvoraTest::openAboutWindow() {
