@@ -191,15 +191,20 @@ TEST_P(FrameLaunchTest, StartsTheDesktopsHandlerOnlyForThePagesOwnFrame) {
     EXPECT_EQ(caption(), captionFor(pageTitle("/test/frame-links.htm")));
 }
 
-// The frame stands at top 312; its boxes follow the page's, 72 pixels apart.
+// The frame stands at top 360; its boxes follow the page's, 56 pixels apart.
+// A link with target=_blank, and a window opened with noopener, give the
+// new window no opener to tell who opened it.
 INSTANTIATE_TEST_SUITE_P(Frames, FrameLaunchTest,
                          testing::Values(FrameLaunch{"PageLink", 24, "page-link", 1},
-                                         FrameLaunch{"PageScriptGoingToAddress", 96, "page-location", 1},
-                                         FrameLaunch{"PageScriptOpeningWindow", 168, "page-window", 1},
-                                         FrameLaunch{"FrameAddedByPageScript", 240, "page-frame", 0},
-                                         FrameLaunch{"FrameLink", 312, "frame-link", 0},
-                                         FrameLaunch{"FrameScriptOpeningWindow", 384, "frame-window", 0},
-                                         FrameLaunch{"FrameScriptGoingToAddress", 456, "frame-location", 0}),
+                                         FrameLaunch{"PageScriptGoingToAddress", 80, "page-location", 1},
+                                         FrameLaunch{"PageScriptOpeningWindow", 136, "page-window", 1},
+                                         FrameLaunch{"FrameAddedByPageScript", 192, "page-frame", 0},
+                                         FrameLaunch{"FrameLink", 360, "frame-link", 0},
+                                         FrameLaunch{"FrameScriptOpeningWindow", 416, "frame-window", 0},
+                                         FrameLaunch{"FrameScriptGoingToAddress", 472, "frame-location", 0},
+                                         FrameLaunch{"FrameLinkToNewWindow", 528, "frame-blank-link", 0},
+                                         FrameLaunch{"FrameScriptOpeningWindowWithoutOpener", 584,
+                                                     "frame-unrelated-window", 0}),
                          [](const testing::TestParamInfo<FrameLaunch>& info) { return info.param.name; });
 
 TEST_F(BadInputTest, SlowPageLosesToALaterChoice) {
