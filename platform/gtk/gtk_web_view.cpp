@@ -37,9 +37,12 @@ constexpr const char* kDesktopLaunchesKey = "qelvora-desktop-launches";
 // frame with a navigation, so the program learns it afterwards: a navigation
 // to such an address is let through, and the engine tells its failure, an
 // address it cannot show, only of the page's own frame; a new window is
-// asked whether the page's frame opened it.
+// asked whether the page's frame opened it, and the page, for a window
+// without an opener, whether the user's click landed on the page itself.
 struct DesktopLaunches {
     unsigned lastLaunchAction = 0;
+    // The latest user action the page has been told the number of.
+    unsigned numberedAction = 0;
     // The user action of the latest address let through to the engine.
     unsigned triedAction = 0;
     // The user action whose new window is being asked who opened it, so
@@ -96,28 +99,80 @@ struct OpenerQuestion {
 };
 
 // In a world of the program's own, where no page script can change what
-// `opener` and `top` are. A window opened without an opener, as a
-// target=_blank link's is, tells nothing and so starts nothing.
-constexpr const char* kOpenerWorld = "qelvora-opener";
-constexpr const char* kOpenedByPageFrame = "opener !== null && opener === opener.top";
+// `opener` and `top` are, nor see or fake what the program notes there.
+constexpr const char* kProgramWorld = "qelvora";
+// True or false; null for a window opened without an opener, as a
+// target=_blank link's or a window.open(..., "noopener") one's is.
+constexpr const char* kOpenedByPageFrame = "opener === null ? null : opener === opener.top";
+
+// The page's own document hears a click only when it lands there, never
+// one in a frame inside it. Each user action is numbered in the page before
+// the engine hands the page its events, and the page notes the number of
+// the latest action whose click it heard, a link's Enter key included: a
+// click on the page an action ago tells nothing of this one. The listener
+// comes with the first action on a document, so that a page nobody touches
+// costs nothing.
+constexpr const char* kNumberUserAction =
+    "userAction = %u;"
+    "if (window.clickedAction === undefined) {"
+    "  clickedAction = 0;"
+    "  addEventListener('click', event => { if (event.isTrusted) clickedAction = userAction; }, true);"
+    "}";
+constexpr const char* kClickedOnPage = "window.clickedAction === %u";
+
+gboolean numberUserAction(WebKitWebView* view, GdkEvent*, gpointer) {
+    DesktopLaunches& launches = launchesOf(view);
+    if (launches.numberedAction == userActionCount(view)) return FALSE;
+    launches.numberedAction = userActionCount(view);
+    gchar* script = g_strdup_printf(kNumberUserAction, launches.numberedAction);
+    webkit_web_view_evaluate_javascript(view, script, -1, kProgramWorld, nullptr, nullptr, nullptr, nullptr);
+    g_free(script);
+    return FALSE;
+}
 
 gboolean refuseEveryPolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType, gpointer) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
-void onOpenerKnown(GObject* window, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<OpenerQuestion> question(static_cast<OpenerQuestion*>(data));
-    JSCValue* openedByPageFrame = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(window), result, nullptr);
-    if (openedByPageFrame != nullptr) {
-        if (jsc_value_to_boolean(openedByPageFrame))
-            launchFromPage(question->view, question->userAction, question->address.c_str());
-        g_object_unref(openedByPageFrame);
-    }
+void endQuestion(std::unique_ptr<OpenerQuestion> question) {
     DesktopLaunches& launches = launchesOf(question->view);
     if (launches.askedOpenerAction == question->userAction) launches.askedOpenerAction = 0;
     g_object_unref(question->window);
     g_object_unref(question->view);
+}
+
+// An answer that did not come, as from a page gone meanwhile, starts nothing.
+void launchIfTrue(const OpenerQuestion& question, JSCValue* answer) {
+    if (answer == nullptr) return;
+    if (jsc_value_to_boolean(answer)) launchFromPage(question.view, question.userAction, question.address.c_str());
+    g_object_unref(answer);
+}
+
+void onPageClickKnown(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<OpenerQuestion> question(static_cast<OpenerQuestion*>(data));
+    launchIfTrue(*question, webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+    endQuestion(std::move(question));
+}
+
+void askWhetherClickedOnPage(std::unique_ptr<OpenerQuestion> question) {
+    gchar* script = g_strdup_printf(kClickedOnPage, question->userAction);
+    WebKitWebView* view = question->view;
+    webkit_web_view_evaluate_javascript(view, script, -1, kProgramWorld, nullptr, nullptr, onPageClickKnown,
+                                        question.release());
+    g_free(script);
+}
+
+void onOpenerKnown(GObject* window, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<OpenerQuestion> question(static_cast<OpenerQuestion*>(data));
+    JSCValue* openedByPageFrame = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(window), result, nullptr);
+    if (openedByPageFrame != nullptr && jsc_value_is_null(openedByPageFrame)) {
+        g_object_unref(openedByPageFrame);
+        askWhetherClickedOnPage(std::move(question));
+        return;
+    }
+    launchIfTrue(*question, openedByPageFrame);
+    endQuestion(std::move(question));
 }
 
 GtkWidget* askWhoOpened(WebKitWebView* view, WebKitNavigationAction* action, const gchar* address) {
@@ -129,7 +184,7 @@ GtkWidget* askWhoOpened(WebKitWebView* view, WebKitNavigationAction* action, con
     g_object_ref_sink(window);
     g_signal_connect(window, "decide-policy", G_CALLBACK(refuseEveryPolicy), nullptr);
     auto* question = new OpenerQuestion{WEBKIT_WEB_VIEW(g_object_ref(view)), window, *userAction, address};
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(window), kOpenedByPageFrame, -1, kOpenerWorld, nullptr,
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(window), kOpenedByPageFrame, -1, kProgramWorld, nullptr,
                                         nullptr, onOpenerKnown, question);
     return window;
 }
@@ -403,6 +458,9 @@ GtkWidget* createWebView(TitleChanged titleChanged) {
     g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
     countUserActions(WEBKIT_WEB_VIEW(view));
     attachData(view, kDesktopLaunchesKey, std::make_unique<DesktopLaunches>());
+    // After the count, and before the view hands the event to the page.
+    g_signal_connect(view, "button-press-event", G_CALLBACK(numberUserAction), nullptr);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(numberUserAction), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
     g_signal_connect_data(view, "scroll-event", G_CALLBACK(onScroll), new double(0.0),
                           [](gpointer pendingNotches, GClosure*) { delete static_cast<double*>(pendingNotches); },
