@@ -159,6 +159,57 @@ TEST_F(BadInputTest, OneClickStartsTheDesktopsHandlerOnce) {
     EXPECT_EQ(caption(), captionFor(pageTitle("/test/mailto.htm")));
 }
 
+// Only the page itself starts the desktop's handler, never a frame inside
+// it: not one that the page's click handler adds, nor one whose link or
+// script the user's click reaches.
+struct FrameLaunch {
+    const char* name;
+    int top;             // of its box, in the view
+    const char* marker;  // in the address that its click asks for
+    long launches;
+};
+
+std::ostream& operator<<(std::ostream& out, const FrameLaunch& value) { return out << value.name; }
+
+class FrameLaunchTest : public BadInputTest, public testing::WithParamInterface<FrameLaunch> {};
+
+TEST_P(FrameLaunchTest, StartsTheDesktopsHandlerOnlyForThePagesOwnFrame) {
+    constexpr Rgb kClickedBox{200, 230, 255};
+    ASSERT_TRUE(onTestPage(test_link::kFrameLinks, "/test/frame-links.htm"));
+    const auto launches = [] {
+        const std::vector<std::string> addresses = desktop().addressesHandedToDesktop();
+        return std::count_if(addresses.begin(), addresses.end(), [](const std::string& address) {
+            return address.find(GetParam().marker) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(clickBox(GetParam().top));
+    ASSERT_TRUE(viewShows(kBoxLeft + 300, GetParam().top + 20, kClickedBox)) << "the click missed the box";
+    if (GetParam().launches > 0) {
+        ASSERT_TRUE(waitUntil([&] { return launches() > 0; }, kUiTimeout)) << "the click started nothing";
+    }
+    EXPECT_TRUE(holdsFor([&] { return launches() == GetParam().launches; }, 2s)) << launches() << " launches";
+    EXPECT_EQ(caption(), captionFor(pageTitle("/test/frame-links.htm")));
+}
+
+// The frame stands at top 360; its boxes follow the page's, 56 pixels apart.
+// A link with target=_blank, and a window opened with noopener, give the
+// new window no opener to tell who opened it.
+INSTANTIATE_TEST_SUITE_P(Frames, FrameLaunchTest,
+                         testing::Values(FrameLaunch{"PageLink", 24, "page-link", 1},
+                                         FrameLaunch{"PageScriptGoingToAddress", 80, "page-location", 1},
+                                         FrameLaunch{"PageScriptOpeningWindow", 136, "page-window", 1},
+                                         FrameLaunch{"FrameAddedByPageScript", 192, "page-frame", 0},
+                                         FrameLaunch{"PageLinkToNewWindow", 248, "page-blank-link", 1},
+                                         FrameLaunch{"PageScriptOpeningWindowWithoutOpener", 304,
+                                                     "page-unrelated-window", 1},
+                                         FrameLaunch{"FrameLink", 360, "frame-link", 0},
+                                         FrameLaunch{"FrameScriptOpeningWindow", 416, "frame-window", 0},
+                                         FrameLaunch{"FrameScriptGoingToAddress", 472, "frame-location", 0},
+                                         FrameLaunch{"FrameLinkToNewWindow", 528, "frame-blank-link", 0},
+                                         FrameLaunch{"FrameScriptOpeningWindowWithoutOpener", 584,
+                                                     "frame-unrelated-window", 0}),
+                         [](const testing::TestParamInfo<FrameLaunch>& info) { return info.param.name; });
+
 TEST_F(BadInputTest, SlowPageLosesToALaterChoice) {
     const std::size_t logMark = server().lineCount();
     const auto aboutSlowPage = [](const char* word) {

@@ -296,6 +296,7 @@ inline constexpr int kOrderForm = 14;
 inline constexpr int kChoosers = 15;
 inline constexpr int kOffSite = 16;
 inline constexpr int kHistory = 17;
+inline constexpr int kFrameLinks = 18;
 }  // namespace test_link
 
 namespace menu {
