@@ -2,6 +2,7 @@
 // on a 1366 x 768 screen, and the colours of its skinned menu.
 #include "qelvora_test.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -180,10 +181,16 @@ TEST_F(MainWindowTest, SleepsWhileNothingHappens) {
             return now - previous <= kMostWakeups / 10;
         },
         kUiTimeout);
-    const long before = uiThreadSwitches(program().pid());
-    // The quiet period is what is measured: the wake-ups that come in it.
-    std::this_thread::sleep_for(kPeriod);
-    EXPECT_LE(uiThreadSwitches(program().pid()) - before, kMostWakeups);
+    // The quiet period is what is measured: the wake-ups that come in it. A
+    // program that polls wakes in every period; a burst of messages from the
+    // desktop's other processes on a loaded machine comes in one of them.
+    const auto wakeupsInAPeriod = [&] {
+        const long before = uiThreadSwitches(program().pid());
+        std::this_thread::sleep_for(kPeriod);
+        return uiThreadSwitches(program().pid()) - before;
+    };
+    const long first = wakeupsInAPeriod();
+    EXPECT_LE(std::min(first, wakeupsInAPeriod()), kMostWakeups);
 }
 
 TEST_F(MainWindowTest, EscapeDoesNotCloseIt) {
